@@ -5,7 +5,6 @@
 // levels from the source values, as it does chunk by chunk after reading a file). Goal: at least
 // 1 GB of source a second on one core.
 #include "BenchStore.h"
-#include "edit/SampleMoves.h"
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektClose.h"
@@ -14,6 +13,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/StorePools.h"
+#include "model/store/SampleMoves.h"
 #include "model/store/SampleOverview.h"
 
 #include <benchmark/benchmark.h>
@@ -72,7 +72,7 @@ void BM_EditCopySampleData(benchmark::State& state)
 {
     auto& p = Projects();
     for (auto _ : state)
-        benchmark::DoNotOptimize(halmora::edit::CopySampleData(p.Track(p.a), p.Track(p.b), 0, 0, kBenchValues, 21303, 0));
+        benchmark::DoNotOptimize(halmora::model::CopySampleData(p.Track(p.a), p.Track(p.b), 0, 0, kBenchValues, 21303, 0));
     state.SetBytesProcessed(state.iterations() * kBenchValues * 2);
 }
 
@@ -82,7 +82,7 @@ void BM_EditTailMove(benchmark::State& state)
     const int64_t shift = 48000 * 2;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            halmora::edit::MoveSampleDataBackward(p.Track(p.a), p.Track(p.a), 0, shift, kBenchValues - shift, 21303, 0));
+            halmora::model::MoveSampleDataBackward(p.Track(p.a), p.Track(p.a), 0, shift, kBenchValues - shift, 21303, 0));
     state.SetBytesProcessed(state.iterations() * (kBenchValues - 48000 * 2) * 2);
 }
 
@@ -93,7 +93,7 @@ void TimeUndoExchange(benchmark::State& state, int64_t frame)
     const int64_t offset = frame * 2;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            halmora::edit::SwapSampleData(p.Track(p.a), p.Track(p.b), offset, 0, kBenchValues - offset));
+            halmora::model::SwapSampleData(p.Track(p.a), p.Track(p.b), offset, 0, kBenchValues - offset));
     state.SetBytesProcessed(state.iterations() * (kBenchValues - offset) * 2);
 }
 

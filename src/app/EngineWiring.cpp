@@ -1,11 +1,11 @@
 #include "app/EngineWiring.h"
 
 #include "app/AppServicesInstall.h"
+#include "model/program/TempFiles.h"
 
 #include "arranger/ArrangerInstall.h"
 #include "edit/EditServicesInstall.h"
 #include "edit/WaveRangeEdits.h"
-#include "edit/TempFiles.h"
 #include "gui/graphics/DibList.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectFileServicesInstall.h"
@@ -79,7 +79,7 @@ void InstallEngineServices()
     InstallSignalServices();
     InstallProjectFileServices();
     // Undo files a previous run of this instance's folder left behind; other instances' stay.
-    halmora::edit::DeleteTempFolderFiles();
+    halmora::model::DeleteTempFolderFiles();
     // The application object and its main frame (its window when it exists). Before the format
     // layer's table, the store's seams and the import probe: that install reads the broadcast
     // defaults from the program profile through the application's table.

@@ -1,6 +1,6 @@
 #include "app/Tav4App.h"
 #include "app/Splash.h"
-#include "edit/TempFiles.h"
+#include "model/program/TempFiles.h"
 
 #include "app/AppPrompts.h"
 #include "app/AppProfile.h"
@@ -236,7 +236,7 @@ int CTav4App::ExitInstance()
         }
         model::SetStorePools(nullptr);
         // The undo and clip files of this run go with it.
-        halmora::edit::DeleteTempFolderFiles();
+        halmora::model::DeleteTempFolderFiles();
         m_programData = false;
     }
     if (m_guiLibrary)

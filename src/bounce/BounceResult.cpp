@@ -9,6 +9,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/EditServices.h"
+#include "model/tracks/ObjectGroupNumbers.h"
 #include "model/waveviews/WaveView.h"
 #include "osal/LogWriter.h"
 #include "platform/base/WinFormat.h"
@@ -96,7 +97,7 @@ int32_t FindFreeTrackForRange(ProjektInfo* project, int64_t start, int64_t end)
         auto* t = static_cast<SampleInfo*>(n);
         if (t->si_MixerChannel && (t->si_TypeFlags & (SITY_SUBMIX_BUS | SITY_AUX_BUS)))
             continue; // a bus has no objects of its own
-        if (seams::Edit().isTrackRangeFree(project, t, start, std::max<int64_t>(end - start, 1)))
+        if (model::IsTrackFreeForRange(project, i, start, std::max<int64_t>(end - start, 1), nullptr, false))
             return i;
     }
     return -1;

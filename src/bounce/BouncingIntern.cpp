@@ -2,11 +2,12 @@
 
 #include "bounce/BounceResult.h"
 #include "bounce/BounceUnitSource.h"
+#include "model/projects/DiskSpace.h"
 
 #include "devices/DeviceOptions.h"
 #include "devices/DirectDiscAccess.h"
-#include "edit/DiskSpace.h"
 #include "edit/WaveRangeEdits.h"
+#include "model/projects/ProjectLength.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/WaveProjektCommit.h"
@@ -316,7 +317,7 @@ int32_t CheckTargetSpace(ProjektInfo* project, const std::string& path, const Bo
         request.np_SampleFlags |= NPS_COMPRESSED;
     request.np_ProjektDir = folder;
     request.np_Kind = PI_KIND_WAVE;
-    return edit::CheckDiskSpaceForLength(project, &request, 1, 1);
+    return model::CheckDiskSpaceForLength(project, &request, 1, 1);
 }
 
 // Where the blocks go.
@@ -1111,7 +1112,7 @@ ProjektInfo* BounceIntoTargetProject(const BounceArguments& args, ProjektInfo* t
     ProjektInfo* takeProject = OpenWaveFileAsProjekt(o.path.c_str(), &why);
     bool ok = takeProject != nullptr;
     if (ok && length != old)
-        ok = edit::SetProjectLengthOfProject(target, length, 1) == 1;
+        ok = model::SetProjectLengthOfProject(target, length, 1) == 1;
     if (ok)
         ok = CopyTakeIntoTarget(takeProject, target, position, o.framesWritten);
     if (takeProject)

@@ -1,14 +1,14 @@
 #include "edit/ChannelOps.h"
 
-#include "edit/DiskSpace.h"
-#include "edit/SampleMoves.h"
-#include "edit/WaveTracks.h"
+#include "model/projects/DiskSpace.h"
+#include "model/projects/WaveTracks.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/ProjectStore.h"
+#include "model/store/SampleMoves.h"
 #include "model/store/VPointer.h"
 #include "osal/ProgramPaths.h"
 #include "model/projects/WaveProjektCommit.h"
@@ -149,7 +149,7 @@ ProjektInfo* ChannelOpsCreate(ProjektInfo* source, const std::string& folder, co
     std::snprintf(file, sizeof file, "%s", name.c_str());
     request.np_Name = file;
     request.np_ProjektDir = dir;
-    if (CheckDiskSpaceForLength(source, &request, 1, 1) == 0)
+    if (model::CheckDiskSpaceForLength(source, &request, 1, 1) == 0)
         return nullptr;
     return CreateNewProject(&request);
 }
@@ -171,7 +171,7 @@ void SwapInterleavedChannels(SampleInfo* track, int64_t frameStart, int64_t fram
     if (!p.vp)
         return;
     const size_t size = static_cast<size_t>(p.vp->vp_Format);
-    for (int64_t i = 0; i < frames && EditNotCancelled(); ++i)
+    for (int64_t i = 0; i < frames && model::EditNotCancelled(); ++i)
     {
         BYTE* a = p.vp->vp_Current;
         BYTE keep[4];
@@ -187,7 +187,7 @@ void SwapInterleavedChannels(SampleInfo* track, int64_t frameStart, int64_t fram
 
 void SwapTrackPair(SampleInfo* first, SampleInfo* second, int64_t start, int64_t count)
 {
-    SwapSampleData(first, second, start, start, count);
+    model::SwapSampleData(first, second, start, start, count);
 }
 
 void SplitStereoSamples(SampleInfo* stereo, SampleInfo* left, SampleInfo* right, int64_t frameStart, int64_t frames)
@@ -199,7 +199,7 @@ void SplitStereoSamples(SampleInfo* stereo, SampleInfo* left, SampleInfo* right,
     ChannelOpsPointer r(right, 0, VP_WRITE | VP_DERIVED);
     if (!in.vp || !l.vp || !r.vp || in.vp->vp_Format != l.vp->vp_Format || in.vp->vp_Format != r.vp->vp_Format)
         return;
-    for (int64_t i = 0; i < frames && EditNotCancelled(); ++i)
+    for (int64_t i = 0; i < frames && model::EditNotCancelled(); ++i)
     {
         ChannelOpsMove(in.vp, l.vp);
         ChannelOpsMove(in.vp, r.vp);
@@ -218,7 +218,7 @@ void InterleaveMonoSamples(SampleInfo* left, SampleInfo* right, SampleInfo* ster
         return;
     const size_t size = static_cast<size_t>(out.vp->vp_Format);
     const int64_t frames = std::max(leftCount, rightCount);
-    for (int64_t i = 0; i < frames && EditNotCancelled(); ++i)
+    for (int64_t i = 0; i < frames && model::EditNotCancelled(); ++i)
     {
         if (i < leftCount && l.vp)
             ChannelOpsMove(l.vp, out.vp);
@@ -244,15 +244,15 @@ int32_t SwitchChannels(ProjektInfo* projekt, int64_t start, int64_t end)
         MessageBoxText("No range marked!", kChannelOpsBoxOk);
         return 0;
     }
-    const std::vector<SampleInfo*> tracks = WaveTracks(projekt);
-    SetEditNotCancelled(true);
+    const std::vector<SampleInfo*> tracks = model::WaveTracks(projekt);
+    model::SetEditNotCancelled(true);
     if (!tracks.empty() && tracks[0]->si_Channels == 2)
         SwapInterleavedChannels(tracks[0], start, end - start);
     else if (tracks.size() == 2)
         SwapTrackPair(tracks[0], tracks[1], start, end - start);
     else
         MessageBoxText("This function is not available for mono audio material.", kChannelOpsBoxOk);
-    SetEditNotCancelled(true);
+    model::SetEditNotCancelled(true);
     ++projekt->pi_Changes;
     CommitWaveProjektEdit(projekt);
     return 1;
@@ -265,7 +265,7 @@ int32_t SplitChannelsToMonoProjects(ProjektInfo* projekt, int64_t start, int64_t
         return SplitSelectedStereoObjects(projekt);
     if (!projekt || projekt->pi_Kind != PI_KIND_WAVE || end <= start)
         return 0;
-    const std::vector<SampleInfo*> tracks = WaveTracks(projekt);
+    const std::vector<SampleInfo*> tracks = model::WaveTracks(projekt);
     if (tracks.empty() || tracks[0]->si_Channels != 2)
     {
         MessageBoxText("Cannot split Channels in a mono project!", kChannelOpsBoxOk);
@@ -300,11 +300,11 @@ int32_t SplitChannelsToMonoProjects(ProjektInfo* projekt, int64_t start, int64_t
         ChannelOpsDiscard(left);
         return 0;
     }
-    SetEditNotCancelled(true);
-    SplitStereoSamples(tracks[0], WaveTracks(left)[0], WaveTracks(right)[0], start, end - start);
-    if (!EditNotCancelled())
+    model::SetEditNotCancelled(true);
+    SplitStereoSamples(tracks[0], model::WaveTracks(left)[0], model::WaveTracks(right)[0], start, end - start);
+    if (!model::EditNotCancelled())
     {
-        SetEditNotCancelled(true);
+        model::SetEditNotCancelled(true);
         ChannelOpsDiscard(left);
         ChannelOpsDiscard(right);
         return 0;
@@ -330,7 +330,7 @@ int32_t ExpandMonoToStereo(ProjektInfo* projekt, int64_t start, int64_t end, int
         return ExpandFirstSelectedMonoObject(projekt, askNames, path);
     if (!projekt || projekt->pi_Kind != PI_KIND_WAVE || end <= start)
         return 0;
-    const std::vector<SampleInfo*> tracks = WaveTracks(projekt);
+    const std::vector<SampleInfo*> tracks = model::WaveTracks(projekt);
     if (tracks.empty() || tracks[0]->si_Channels != 1)
         return 0;
     const bool ram = (tracks[0]->si_Flags & SI_MEM_RAM) != 0;
@@ -342,11 +342,11 @@ int32_t ExpandMonoToStereo(ProjektInfo* projekt, int64_t start, int64_t end, int
     ProjektInfo* stereo = ChannelOpsCreate(projekt, folder, name, end - start, flags);
     if (!stereo)
         return 0;
-    SetEditNotCancelled(true);
-    InterleaveMonoSamples(tracks[0], tracks[0], WaveTracks(stereo)[0], start, start, end - start, end - start);
-    if (!EditNotCancelled())
+    model::SetEditNotCancelled(true);
+    InterleaveMonoSamples(tracks[0], tracks[0], model::WaveTracks(stereo)[0], start, start, end - start, end - start);
+    if (!model::EditNotCancelled())
     {
-        SetEditNotCancelled(true);
+        model::SetEditNotCancelled(true);
         ChannelOpsDiscard(stereo);
         return 0;
     }
@@ -363,8 +363,8 @@ int32_t JoinMonoProjectsToStereo(ProjektInfo* left, ProjektInfo* right, int64_t 
 {
     if (!left || !right || left->pi_Kind != PI_KIND_WAVE || right->pi_Kind != PI_KIND_WAVE)
         return 0;
-    const std::vector<SampleInfo*> l = WaveTracks(left);
-    const std::vector<SampleInfo*> r = WaveTracks(right);
+    const std::vector<SampleInfo*> l = model::WaveTracks(left);
+    const std::vector<SampleInfo*> r = model::WaveTracks(right);
     if (l.empty() || r.empty() || l[0]->si_Bits != r[0]->si_Bits)
     {
         MessageBoxText("Only projects with the same bit resolution can be linked", kChannelOpsBoxOk);
@@ -382,16 +382,16 @@ int32_t JoinMonoProjectsToStereo(ProjektInfo* left, ProjektInfo* right, int64_t 
     ProjektInfo* joined = ChannelOpsCreate(left, folder, name, length, flags);
     if (!joined)
         return 0;
-    SetEditNotCancelled(true);
+    model::SetEditNotCancelled(true);
     const int64_t leftCount = std::min(length, l[0]->si_Length - leftStart);
     const int64_t rightCount = std::min(length, r[0]->si_Length - rightStart);
     // Frames behind both inputs are silent, whatever the new memory held.
-    SampleInfo* target = WaveTracks(joined)[0];
-    WriteSilence(target, 0, target->si_Length, 0, 1, 0);
+    SampleInfo* target = model::WaveTracks(joined)[0];
+    model::WriteSilence(target, 0, target->si_Length, 0, 1, 0);
     InterleaveMonoSamples(l[0], r[0], target, leftStart, rightStart, leftCount, rightCount);
-    if (!EditNotCancelled())
+    if (!model::EditNotCancelled())
     {
-        SetEditNotCancelled(true);
+        model::SetEditNotCancelled(true);
         ChannelOpsDiscard(joined);
         return 0;
     }

@@ -1,43 +1,22 @@
 #include "edit/EditServicesInstall.h"
 
 #include "edit/ChannelOps.h"
-#include "edit/DiskSpace.h"
 #include "edit/ObjectEditing.h"
 #include "edit/ObjectOps.h"
 #include "edit/ObjectSupport.h"
-#include "edit/SampleMoves.h"
-#include "edit/TempFiles.h"
 #include "edit/ViewSections.h"
 #include "edit/WaveRangeEdits.h"
 #include "edit/WaveProjectRelink.h"
-#include "edit/WaveUndo.h"
+#include "model/program/TempFiles.h"
+#include "model/projects/DiskSpace.h"
+#include "model/projects/WaveUndo.h"
 #include "model/records/SampleInfo.h"
-
-namespace
-{
-int32_t EsiCopyChannelData(ProjektInfo*, SampleInfo* source, SampleInfo* target)
-{
-    if (!source || !target || source->si_Length != target->si_Length || source->si_Channels != target->si_Channels)
-        return 0;
-    return halmora::edit::CopySampleData(source, target, 0, 0, source->si_Length, 176, 0);
-}
-} // namespace
+#include "model/store/SampleMoves.h"
 
 halmora::seams::EditServices ProvidedEditServices()
 {
     using namespace halmora::edit;
     halmora::seams::EditServices s{};
-    s.setProjectLengthOfProject = [](ProjektInfo* wave, int64_t length) {
-        return SetProjectLengthOfProject(wave, length, 0);
-    };
-    s.checkDiskSpaceForLength = [](const NewProjekt* request) { return CheckDiskSpaceForLength(nullptr, request, 1, 1); };
-    s.calculateProjectDataSize = [](ProjektInfo* projekt, int32_t) { return GetProjectSizeOnDisk(projekt); };
-    s.deleteDirectoryTree = [](const char* folder) { DeleteFolderTree(folder, 0); };
-    s.waveUndoLastStep = [](ProjektInfo* projekt) { UndoLastStep(projekt, 0); };
-    s.waveRedoLastStep = [](ProjektInfo* projekt) { RedoLastStep(projekt, 0); };
-    s.freeWaveUndoList = FreeUndoList;
-    s.copyChannelData = EsiCopyChannelData;
-    s.eraseWaveProjectFiles = [](ProjektInfo* wave) { DetachObjectsFromWaveProject(wave); };
     s.writeWaveProjektCopy = [](ProjektInfo* user, ProjektInfo* wave, const char* newPath) {
         return SaveWaveProjectAs(wave, newPath, 1, 0, 1, user);
     };
@@ -48,10 +27,6 @@ halmora::seams::EditServices ProvidedEditServices()
     };
     // The object edits of virtual projects.
     LoadObjectEditOptions();
-    s.findFreeGroupNumber = [](ProjektInfo*) { return static_cast<SHORT>(FindFreeGroupNumber()); };
-    s.isTrackRangeFree = [](ProjektInfo* zez, SampleInfo* track, int64_t from, int64_t length) {
-        return IsTrackFreeForRange(zez, TrackIndexOf(zez, track), from, length, nullptr, false) != 0;
-    };
     s.splitObjectAtPosition = [](ProjektInfo* zez, SampleInfo* track, PlayListEntry* object, int64_t position) {
         PlayListEntry* right = SplitObjectAtPosition(zez, track, object, position, 0, 0);
         return right != object ? right : nullptr;

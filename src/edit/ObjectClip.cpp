@@ -4,7 +4,7 @@
 #include "edit/ObjectEditing.h"
 #include "edit/ObjectOps.h"
 #include "edit/ObjectSupport.h"
-#include "edit/ViewRanges.h"
+#include "model/projects/ViewRanges.h"
 #include "edit/WaveRangeEdits.h"
 
 #include "model/base/EngineLocks.h"
@@ -531,7 +531,7 @@ int32_t InsertVirtualClip(ProjektInfo* projekt, int32_t repeats, int32_t flags)
     }
     SetProjectLength(projekt, old + (end - position));
     projekt->pi_RangeInfo.ri_Right = end;
-    UpdateViewRangesAfterEdit(projekt, old, position, end, kEditTypeInsert, 1.0, 0, 1);
+    model::UpdateViewRangesAfterEdit(projekt, old, position, end, model::kEditTypeInsert, 1.0, 0, 1);
     return 1;
 }
 

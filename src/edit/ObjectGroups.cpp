@@ -1,5 +1,5 @@
-// Group numbers unique across the open projects, the extents the commands measure, the search
-// for a free track, duplication of the selection, and the selection and object state commands.
+// Renumbering groups, the extents the commands measure, the search for a free track, duplication
+// of the selection, and the selection and object state commands.
 #include "edit/ObjectOps.h"
 #include "edit/ObjectSupport.h"
 #include "edit/ViewSections.h"
@@ -23,31 +23,8 @@ namespace halmora::edit
 {
 namespace
 {
-constexpr int32_t kLastGroupNumber = 59999;
-int32_t g_nextGroupCounter = 1;
 uint32_t g_lastDuplicationMs = 0;
 bool g_duplicatedBefore = false;
-
-template <typename F> void ForEachOpenVirtualProject(F f)
-{
-    if (!g_ProjectStore)
-        return;
-    for (ListNode* n = GetHead(&g_ProjectStore->sb_PLProjekts.cl_List); n; n = GetSucc(n))
-        f(static_cast<ProjektInfo*>(n));
-}
-
-bool UsedAnywhere(int32_t number)
-{
-    bool used = false;
-    ForEachOpenVirtualProject([&](ProjektInfo* p) { used = used || IsGroupNumberUsed(p, number); });
-    return used;
-}
-
-// Track kinds of the track test: 6 locked against new objects, 0 not usable.
-bool TrackRefusesObjects(SampleInfo* track)
-{
-    return tracks::IsTrackExcluded(track, 6) != 0 || tracks::IsTrackExcluded(track, 0) != 0;
-}
 
 int64_t CurrentPosition(ProjektInfo* projekt, int64_t* left, int64_t* right)
 {
@@ -62,67 +39,6 @@ void FinishSelectionChange(ProjektInfo* projekt)
     NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Positions);
 }
 } // namespace
-
-// ---- group numbers --------------------------------------------------------------------------------
-bool IsGroupNumberUsed(ProjektInfo* projekt, int32_t number)
-{
-    for (SampleInfo* t = FirstTrack(projekt); t; t = NextTrack(t))
-        for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o))
-            if (static_cast<uint16_t>(o->ple_GroupNumber) == number ||
-                static_cast<uint16_t>(o->ple_SavedGroupNumber) == number)
-                return true;
-    return false;
-}
-
-bool IsGroupNumberUsedElsewhere(ProjektInfo* projekt, int32_t number)
-{
-    bool used = false;
-    ForEachOpenVirtualProject([&](ProjektInfo* p) { used = used || (p != projekt && IsGroupNumberUsed(p, number)); });
-    return used;
-}
-
-int32_t HighestGroupNumber(ProjektInfo* projekt)
-{
-    int32_t highest = 0;
-    ForEachProjectObject(projekt, [&](SampleInfo*, PlayListEntry* o) {
-        highest = std::max({highest, static_cast<int32_t>(static_cast<uint16_t>(o->ple_GroupNumber)),
-                            static_cast<int32_t>(static_cast<uint16_t>(o->ple_SavedGroupNumber))});
-    });
-    return highest;
-}
-
-int32_t FindFreeGroupNumber()
-{
-    // One pass collects the numbers in use; the smallest free one follows.
-    std::vector<bool> used(kLastGroupNumber + 1, false);
-    ForEachOpenVirtualProject([&](ProjektInfo* p) {
-        ForEachProjectObject(p, [&](SampleInfo*, PlayListEntry* o) {
-            const uint16_t g = static_cast<uint16_t>(o->ple_GroupNumber);
-            const uint16_t s = static_cast<uint16_t>(o->ple_SavedGroupNumber);
-            if (g <= kLastGroupNumber)
-                used[g] = true;
-            if (s <= kLastGroupNumber)
-                used[s] = true;
-        });
-    });
-    for (int32_t n = 1; n <= kLastGroupNumber; ++n)
-        if (!used[n])
-            return n;
-    return 0;
-}
-
-int32_t FindNextFreeGroupNumber(int32_t start)
-{
-    int32_t n = start > 0 ? start : g_nextGroupCounter;
-    g_nextGroupCounter = n;
-    for (; n <= kLastGroupNumber; ++n)
-        if (!UsedAnywhere(n))
-        {
-            g_nextGroupCounter = n + 1;
-            return n;
-        }
-    return 0;
-}
 
 void RegroupNewObjects(ProjektInfo* projekt, int64_t position)
 {
@@ -250,25 +166,6 @@ int64_t GetEarliestSelectedStart(ProjektInfo* projekt)
 }
 
 SampleInfo* FirstTrackOrNull(ProjektInfo* projekt) { return FirstTrack(projekt); }
-
-int32_t IsTrackFreeForRange(ProjektInfo* projekt, int32_t trackIndex, int64_t start, int64_t length,
-                            SampleInfo** track, bool ignoreMarkedFree)
-{
-    const int32_t count = projekt ? projekt->pi_Mode : 0;
-    SampleInfo* t = TrackAt(projekt, std::min(trackIndex, count));
-    if (track)
-        *track = t;
-    if (!t || TrackRefusesObjects(t))
-        return 0;
-    for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o))
-    {
-        if (ignoreMarkedFree && (o->ple_Flags3 & kObj3FreeForRange))
-            continue;
-        if (o->ple_StartZeit < start + length && o->ple_EndZeit > start)
-            return 0;
-    }
-    return 1;
-}
 
 int32_t FindTrackForRange(ProjektInfo* projekt, int64_t start, int64_t end, SampleInfo** track)
 {

@@ -9,6 +9,8 @@
 // use lock is free (FreeDeferredObjects).
 #pragma once
 
+#include "model/tracks/ObjectEntries.h"
+#include "model/tracks/ObjectGroupNumbers.h"
 #include "platform/base/WinTypes.h"
 
 #include <atomic>
@@ -125,11 +127,12 @@ bool IsObjectProtected(const PlayListEntry* object, const SampleInfo* track);
 // ---- duplicating, group numbers and extents ---------------------------------------------------
 void DuplicateObjects(ProjektInfo* projekt, int32_t behind, int32_t recordUndo);
 int32_t GetSelectedObjectsExtent(SampleInfo* track, int64_t* start, int64_t* end, PlayListEntry* object);
-bool IsGroupNumberUsed(ProjektInfo* projekt, int32_t number);
-bool IsGroupNumberUsedElsewhere(ProjektInfo* projekt, int32_t number);
-int32_t HighestGroupNumber(ProjektInfo* projekt);
-int32_t FindFreeGroupNumber();
-int32_t FindNextFreeGroupNumber(int32_t start);
+// Group numbers and free track ranges are the model's (model/tracks/ObjectGroupNumbers.h).
+using model::FindFreeGroupNumber;
+using model::FindNextFreeGroupNumber;
+using model::HighestGroupNumber;
+using model::IsGroupNumberUsed;
+using model::IsGroupNumberUsedElsewhere;
 // Objects marked new (bit 4) of a group get a fresh number; with a position (>= 0) the unmarked
 // members of the group from there on join them, without one those members are deselected. The
 // new marks are cleared at the end.
@@ -141,8 +144,8 @@ int64_t GetContentEnd(ProjektInfo* projekt, DWORD flags);
 int64_t GetEarliestObjectStart(ProjektInfo* projekt, int32_t halfMask);
 int64_t GetEarliestSelectedStart(ProjektInfo* projekt);
 SampleInfo* FirstTrackOrNull(ProjektInfo* projekt);
-int32_t IsTrackFreeForRange(ProjektInfo* projekt, int32_t trackIndex, int64_t start, int64_t length,
-                            SampleInfo** track, bool ignoreMarkedFree);
+using model::IsTrackFreeForRange;
+using model::TrackRefusesObjects;
 int32_t FindTrackForRange(ProjektInfo* projekt, int64_t start, int64_t end, SampleInfo** track);
 
 // ---- deleting, splitting, trimming, healing ---------------------------------------------------
@@ -224,8 +227,8 @@ int32_t CopyTrackObjectsForSnapshot(ProjektInfo* snapshot, SampleInfo* liveTrack
 // step entry stays as it is, the others become copies of the entries.
 void RestoreTrackObjectsFromSnapshot(ProjektInfo* projekt, SampleInfo* stepTrack, SampleInfo* track, int64_t start,
                                      int64_t end, DWORD selector);
-// The object an entry stands for (a reference entry's shared object).
-PlayListEntry* ResolveEntry(PlayListEntry* entry);
+// The object an entry stands for (model/tracks/ObjectEntries.h).
+using model::ResolveEntry;
 
 // ---- the clip ---------------------------------------------------------------------------------
 // countUse: the copy plays its source in a live project (an undo step's copy does not count).

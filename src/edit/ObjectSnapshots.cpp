@@ -96,13 +96,6 @@ bool Overlaps(const PlayListEntry* o, int64_t left, int64_t right)
 }
 } // namespace
 
-PlayListEntry* ResolveEntry(PlayListEntry* entry)
-{
-    if (entry && entry->ple_Kind == PLE_KIND_PROXY)
-        return reinterpret_cast<UndoPlayListEntry*>(entry)->uple_PLE;
-    return entry;
-}
-
 int32_t ObjectsDiffer(const PlayListEntry* a, const PlayListEntry* b)
 {
     if (!a || !b)

@@ -1,10 +1,10 @@
 #include "edit/UndoMenus.h"
 
-#include "edit/WaveUndo.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/projects/UndoProjekt.h"
+#include "model/projects/WaveUndo.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 
@@ -18,18 +18,18 @@ std::vector<UndoMenuItem> BuildUndoStepMenu(ProjektInfo* projekt, bool redo)
     if (projekt->pi_Kind == PI_KIND_WAVE)
     {
         const int32_t p = projekt->pi_WaveUndoPosition;
-        const bool undone = projekt->pi_WaveUndoAction == kWaveUndoActionUndo;
+        const bool undone = projekt->pi_WaveUndoAction == model::kWaveUndoActionUndo;
         if (!redo)
         {
             int32_t id = kUndoMenuFirstId;
             for (int32_t i = undone ? p + 1 : p; i < projekt->pi_WaveUndoCount; ++i)
-                if (PlayListEntry* entry = GetWaveUndoEntry(projekt, i))
+                if (PlayListEntry* entry = model::GetWaveUndoEntry(projekt, i))
                     items.push_back({id++, entry->ple_Name ? entry->ple_Name : ""});
             return items;
         }
         const int32_t n = p + (undone ? 1 : 0);
         for (int32_t i = 0; i < n; ++i)
-            if (PlayListEntry* entry = GetWaveUndoEntry(projekt, i))
+            if (PlayListEntry* entry = model::GetWaveUndoEntry(projekt, i))
                 items.insert(items.begin(), {kUndoMenuFirstId - 1 + n - i, entry->ple_Name ? entry->ple_Name : ""});
         return items;
     }
@@ -60,7 +60,7 @@ int32_t ChooseUndoStepMenuItem(ProjektInfo* projekt, bool redo, int32_t id)
     {
         int32_t applied = 0;
         for (int32_t i = 0; i <= k; ++i)
-            applied = redo ? RedoLastStep(projekt, 1) : UndoLastStep(projekt, 1);
+            applied = redo ? model::RedoLastStep(projekt, 1) : model::UndoLastStep(projekt, 1);
         return applied;
     }
     const int32_t list = SelectedUndoList(projekt);
@@ -73,12 +73,12 @@ int32_t ChooseUndoStepMenuItem(ProjektInfo* projekt, bool redo, int32_t id)
 
 UndoOptions ReadUndoOptions()
 {
-    const int32_t flags = UndoFlags();
+    const int32_t flags = model::UndoFlags();
     return UndoOptions{model::Settings().undoLevels(),
-                       PhysicalUndoLevels(),
+                       model::PhysicalUndoLevels(),
                        (flags & 0x1) != 0,
-                       (flags & kUndoFlagWave) != 0,
-                       (flags & kUndoFlagRamAsDisk) != 0,
+                       (flags & model::kUndoFlagWave) != 0,
+                       (flags & model::kUndoFlagRamAsDisk) != 0,
                        (flags & 0x20) == 0};
 }
 
@@ -86,8 +86,8 @@ bool WriteUndoOptions(const UndoOptions& o)
 {
     if (o.virtualLevels < 1 || o.virtualLevels > 999 || o.waveLevels < 1 || o.waveLevels > 100)
         return false;
-    int32_t flags = UndoFlags() & ~(0x1 | kUndoFlagWave | kUndoFlagRamAsDisk | 0x20);
-    flags |= (o.virtualUndo ? 0x1 : 0) | (o.waveUndo ? kUndoFlagWave : 0) | (o.ramUndoAsDisk ? kUndoFlagRamAsDisk : 0)
+    int32_t flags = model::UndoFlags() & ~(0x1 | model::kUndoFlagWave | model::kUndoFlagRamAsDisk | 0x20);
+    flags |= (o.virtualUndo ? 0x1 : 0) | (o.waveUndo ? model::kUndoFlagWave : 0) | (o.ramUndoAsDisk ? model::kUndoFlagRamAsDisk : 0)
              | (o.pluginUndo ? 0 : 0x20);
     model::Settings().setUndoLevels(o.virtualLevels);
     model::Settings().setPhysicalUndoLevels(o.waveLevels);

@@ -29,11 +29,11 @@ int32_t ChooseUndoStepMenuItem(ProjektInfo* projekt, bool redo, int32_t id);
 struct UndoOptions
 {
     int32_t virtualLevels;  // UndoLevels, 1..999
-    int32_t waveLevels;     // PhysicalUndoLevels, 1..100
-    bool virtualUndo;       // UndoFlags bit 0
-    bool waveUndo;          // UndoFlags bit 1
-    bool ramUndoAsDisk;     // UndoFlags bit 4
-    bool pluginUndo;        // UndoFlags bit 5 inverted
+    int32_t waveLevels;     // model::PhysicalUndoLevels, 1..100
+    bool virtualUndo;       // model::UndoFlags bit 0
+    bool waveUndo;          // model::UndoFlags bit 1
+    bool ramUndoAsDisk;     // model::UndoFlags bit 4
+    bool pluginUndo;        // model::UndoFlags bit 5 inverted
 };
 UndoOptions ReadUndoOptions();
 // False (nothing written) when a step count is out of its range.

@@ -1,14 +1,14 @@
 #include "edit/WaveProjectFiles.h"
 
-#include "edit/DiskSpace.h"
-#include "edit/SampleMoves.h"
 #include "edit/WaveProjectRelink.h"
 #include "edit/WaveRangeEdits.h"
-#include "edit/WaveTracks.h"
+#include "model/projects/DiskSpace.h"
+#include "model/projects/WaveTracks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjectFileNames.h"
 #include "model/projects/ProjektClose.h"
+#include "model/projects/ProjectMessages.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektLists.h"
 #include "model/projects/UndoProjekt.h"
@@ -19,6 +19,7 @@
 #include "model/records/SiExtension.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
+#include "model/store/SampleMoves.h"
 #include "model/store/SampleRecords.h"
 #include "projectio/ProjectLookup.h"
 #include "model/projects/WaveProjektCommit.h"
@@ -85,7 +86,7 @@ std::string WaveFilesPartName(const std::string& path, int32_t part)
 // lies in a file of its own on disk.
 std::string WaveFilesSingleFile(ProjektInfo* wave)
 {
-    const std::vector<SampleInfo*> tracks = WaveTracks(wave);
+    const std::vector<SampleInfo*> tracks = model::WaveTracks(wave);
     if (tracks.size() != 1 || !tracks[0]->si_Extension)
         return {};
     const std::string file = tracks[0]->si_Extension->ext_FileName;
@@ -123,7 +124,7 @@ void MoveWaveProjectFiles(ProjektInfo** slot, const char* newPath)
     ProjektInfo* wave = slot ? *slot : nullptr;
     if (!wave || wave->pi_Kind != PI_KIND_WAVE || !newPath || !newPath[0])
         return;
-    SetEditNotCancelled(true);
+    model::SetEditNotCancelled(true);
     const int32_t identity = DetachObjectsFromWaveProject(wave);
     const std::string oldFile = WaveFilesSingleFile(wave);
     const std::string newFile = newPath;
@@ -145,7 +146,7 @@ void MoveWaveProjectFiles(ProjektInfo** slot, const char* newPath)
         ProjektInfo* copy = SaveWaveProjectAs(wave, newPath, 1, 0, 0, nullptr);
         if (!copy)
         {
-            SetEditNotCancelled(true);
+            model::SetEditNotCancelled(true);
             RelinkObjectsBySourceId(identity, wave, 0);
             return;
         }
@@ -193,7 +194,7 @@ void MoveWaveProjectFiles(ProjektInfo** slot, const char* newPath)
 
 ProjektInfo* SaveRangeAsWaveProject(ProjektInfo* projekt, const char* path, DWORD projectFlags)
 {
-    const std::vector<SampleInfo*> from = WaveTracks(projekt);
+    const std::vector<SampleInfo*> from = model::WaveTracks(projekt);
     if (!projekt || projekt->pi_Kind != PI_KIND_WAVE || from.empty() || !path || !path[0])
         return nullptr;
     const int64_t left = projekt->pi_RangeInfo.ri_Left;
@@ -225,7 +226,7 @@ ProjektInfo* SaveRangeAsWaveProject(ProjektInfo* projekt, const char* path, DWOR
 
     for (;;)
     {
-        const int32_t space = CheckDiskSpaceForLength(projekt, &request, 1, 1);
+        const int32_t space = model::CheckDiskSpaceForLength(projekt, &request, 1, 1);
         if (space == 0)
             return nullptr;
         if (space != 2)
@@ -244,22 +245,22 @@ ProjektInfo* SaveRangeAsWaveProject(ProjektInfo* projekt, const char* path, DWOR
     ProjektInfo* copy = CreateNewProject(&request);
     if (!copy)
     {
-        MessageBoxText("Could not open new project", kWaveFilesBoxOk);
+        model::ShowCannotOpenNewProjectMessage();
         return nullptr;
     }
-    SetEditNotCancelled(true);
-    const std::vector<SampleInfo*> to = WaveTracks(copy);
+    model::SetEditNotCancelled(true);
+    const std::vector<SampleInfo*> to = model::WaveTracks(copy);
     bool done = from.size() == to.size();
     for (size_t i = 0; done && i < from.size(); ++i)
     {
         const int64_t channels = from[i]->si_Flags & SI_STEREO ? 2 : 1;
         MarkSampleBlocksModified(to[i], 0, to[i]->si_Length);
-        done = CopySampleData(from[i], to[i], left * channels, 0, (right - left) * channels, 21318, 1) != 0
-               && EditNotCancelled();
+        done = model::CopySampleData(from[i], to[i], left * channels, 0, (right - left) * channels, 21318, 1) != 0
+               && model::EditNotCancelled();
     }
     if (!done)
     {
-        SetEditNotCancelled(true);
+        model::SetEditNotCancelled(true);
         CloseProjektAndDeleteTemp(copy);
         return nullptr;
     }

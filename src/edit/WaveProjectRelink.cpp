@@ -1,15 +1,16 @@
 #include "edit/WaveProjectRelink.h"
 
-#include "edit/DiskSpace.h"
 #include "edit/ObjectEditing.h"
 #include "edit/ObjectOps.h"
-#include "edit/SampleMoves.h"
 #include "edit/WaveProjectFiles.h"
-#include "edit/WaveTracks.h"
+#include "model/projects/DiskSpace.h"
+#include "model/projects/WaveTracks.h"
+#include "model/store/SampleMoves.h"
 #include "osal/seams/AppServices.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
 #include "model/program/Notifications.h"
+#include "model/projects/ProjectMessages.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/NewProjekt.h"
@@ -74,7 +75,7 @@ std::vector<PlayListEntry*> ExchangeObjects(ProjektInfo* zez, const ProjektInfo*
 {
     std::vector<PlayListEntry*> found;
     for (ProjektInfo* p : zez ? std::vector<ProjektInfo*>{zez} : RelinkOpenProjects())
-        for (SampleInfo* track : WaveTracks(p))
+        for (SampleInfo* track : model::WaveTracks(p))
             for (ListNode* n = GetHead(&track->si_Objects); n; n = GetSucc(n))
                 if (ExchangePlays(static_cast<PlayListEntry*>(n), old, sourceId))
                     found.push_back(static_cast<PlayListEntry*>(n));
@@ -246,8 +247,8 @@ int32_t ChangeObjectsToNewWaveProject(ProjektInfo* from, ProjektInfo* to, int64_
         if (ShowMessageDialogText(text, "Change", "Don't change", nullptr, 0, nullptr) != 1)
             return 0;
     }
-    const std::vector<SampleInfo*> oldTracks = WaveTracks(from);
-    const std::vector<SampleInfo*> newTracks = WaveTracks(to);
+    const std::vector<SampleInfo*> oldTracks = model::WaveTracks(from);
+    const std::vector<SampleInfo*> newTracks = model::WaveTracks(to);
     int32_t walked = 0;
     for (ProjektInfo* projekt : RelinkOpenProjects())
     {
@@ -255,7 +256,7 @@ int32_t ChangeObjectsToNewWaveProject(ProjektInfo* from, ProjektInfo* to, int64_
         if (onlyProject && projekt != onlyProject)
             continue;
         bool changed = false;
-        for (SampleInfo* track : WaveTracks(projekt))
+        for (SampleInfo* track : model::WaveTracks(projekt))
             for (ListNode* o = GetHead(&track->si_Objects); o; o = GetSucc(o))
             {
                 auto* object = static_cast<PlayListEntry*>(o);
@@ -315,11 +316,11 @@ void RelinkObjectsBySourceId(int32_t sourceId, ProjektInfo* wave, int32_t record
     {
         auto* zez = static_cast<ProjektInfo*>(n);
         bool changed = false;
-        for (SampleInfo* track : WaveTracks(zez))
+        for (SampleInfo* track : model::WaveTracks(zez))
             changed = relinkTrack(track, true) || changed;
         for (int32_t list = 0; list < 2; ++list)
             for (ListNode* s = GetHead(&zez->pi_Undo[list]); s; s = GetSucc(s))
-                for (SampleInfo* track : WaveTracks(static_cast<ProjektInfo*>(s)))
+                for (SampleInfo* track : model::WaveTracks(static_cast<ProjektInfo*>(s)))
                     changed = relinkTrack(track, false) || changed;
         if (changed)
         {
@@ -349,7 +350,7 @@ ProjektInfo* SaveWaveProjectAs(ProjektInfo* projekt, const char* newPath, int32_
     if (checkSpace)
     {
         const int64_t free = seams::App().freeDiskSpace(folder);
-        if (free >= 0 && free < GetProjectSizeOnDisk(projekt) + 1000)
+        if (free >= 0 && free < model::GetProjectSizeOnDisk(projekt) + 1000)
         {
             MessageBoxText("Not enough free disk space!", kRelinkBoxOk);
             return nullptr;
@@ -372,21 +373,21 @@ ProjektInfo* SaveWaveProjectAs(ProjektInfo* projekt, const char* newPath, int32_
     ProjektInfo* copy = CreateNewProject(&request);
     if (!copy)
     {
-        MessageBoxText("Could not open new project", kRelinkBoxOk);
+        model::ShowCannotOpenNewProjectMessage();
         return nullptr;
     }
-    SetEditNotCancelled(true);
-    const std::vector<SampleInfo*> from = WaveTracks(projekt);
-    const std::vector<SampleInfo*> to = WaveTracks(copy);
+    model::SetEditNotCancelled(true);
+    const std::vector<SampleInfo*> from = model::WaveTracks(projekt);
+    const std::vector<SampleInfo*> to = model::WaveTracks(copy);
     bool done = from.size() == to.size();
     for (size_t i = 0; done && i < from.size(); ++i)
     {
         MarkSampleBlocksModified(to[i], 0, to[i]->si_Length);
-        done = CopySampleData(from[i], to[i], 0, 0, from[i]->si_Length, 21318, 1) != 0 && EditNotCancelled();
+        done = model::CopySampleData(from[i], to[i], 0, 0, from[i]->si_Length, 21318, 1) != 0 && model::EditNotCancelled();
     }
     if (!done)
     {
-        SetEditNotCancelled(true);
+        model::SetEditNotCancelled(true);
         copy->pi_DrawLock |= PI_DL_UNDO_STEP;
         CloseProjekt(copy, 1);
         return nullptr;

@@ -1,14 +1,12 @@
 #include "edit/WaveRangeEdits.h"
 
-#include "edit/DiskSpace.h"
 #include "edit/ObjectEditing.h"
 #include "edit/ObjectOps.h"
 #include "edit/ObjectSupport.h"
-#include "edit/SampleMoves.h"
-#include "edit/ViewRanges.h"
+#include "model/projects/DiskSpace.h"
+#include "model/projects/ViewRanges.h"
 #include "edit/WaveProjectRelink.h"
-#include "edit/WaveTracks.h"
-#include "edit/WaveUndo.h"
+#include "model/projects/WaveTracks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/base/Settings.h"
@@ -17,6 +15,8 @@
 #include "model/projects/ProjektLists.h"
 #include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"
+#include "model/projects/WaveUndo.h"
+#include "model/store/SampleMoves.h"
 #include "model/waveviews/WaveView.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PlayListEntry.h"
@@ -56,13 +56,13 @@ bool RangeEditsIsWave(const ProjektInfo* projekt) { return projekt && projekt->p
 // Every exit puts the program-wide progress words back.
 struct RangeEditsProgressReset
 {
-    ~RangeEditsProgressReset() { SetEditNotCancelled(true); }
+    ~RangeEditsProgressReset() { model::SetEditNotCancelled(true); }
 };
 
 // Grows every track to `frames`; on a failure every track goes back to `old` and false.
 bool RangeEditsGrow(ProjektInfo* projekt, int64_t frames, int64_t old)
 {
-    for (SampleInfo* track : WaveTracks(projekt))
+    for (SampleInfo* track : model::WaveTracks(projekt))
         if (!SetSampleSize(track, frames * track->si_Channels, 1, 0, 0))
         {
             RestoreTrackSizes(projekt, old);
@@ -130,15 +130,15 @@ constexpr const char* kRangeEditsUsedByZez =
 // tracks, cancellable; a copy that fails or is cancelled closes the clip and answers false.
 bool RangeEditsCopyToClip(ProjektInfo* projekt, ProjektInfo* clip, int64_t left, int64_t right, int32_t progressTextId)
 {
-    SetEditNotCancelled(true);
-    const std::vector<SampleInfo*> from = WaveTracks(projekt);
-    const std::vector<SampleInfo*> to = WaveTracks(clip);
+    model::SetEditNotCancelled(true);
+    const std::vector<SampleInfo*> from = model::WaveTracks(projekt);
+    const std::vector<SampleInfo*> to = model::WaveTracks(clip);
     bool done = from.size() == to.size();
     for (size_t i = 0; done && i < from.size(); ++i)
     {
         const int64_t f = from[i]->si_Channels;
-        done = CopySampleData(from[i], to[i], left * f, 0, (right - left) * f, progressTextId, 1) != 0
-               && EditNotCancelled();
+        done = model::CopySampleData(from[i], to[i], left * f, 0, (right - left) * f, progressTextId, 1) != 0
+               && model::EditNotCancelled();
     }
     if (!done)
         CloseProjektAndDeleteTemp(clip);
@@ -147,64 +147,6 @@ bool RangeEditsCopyToClip(ProjektInfo* projekt, ProjektInfo* clip, int64_t left,
 } // namespace
 
 // ---- lengths --------------------------------------------------------------------------------------
-void RestoreTrackSizes(ProjektInfo* projekt, int64_t length)
-{
-    for (SampleInfo* track : WaveTracks(projekt))
-        SetSampleSize(track, length * track->si_Channels, 1, 0, 0);
-}
-
-int32_t SetProjectLengthOfProject(ProjektInfo* projekt, int64_t length, int32_t withoutQuestion)
-{
-    if (!projekt)
-        return 0;
-    length = std::clamp<int64_t>(length, 0, kMaxProjectLength);
-    const int64_t old = projekt->pi_Length;
-    if (RangeEditsIsWave(projekt))
-    {
-        auto* first = static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks));
-        const int64_t valueSize = first ? first->si_ValueSize : 2;
-        const int64_t channels = first ? first->si_Channels : 1;
-        int64_t needed = projekt->pi_Mode * (length - old) * channels * valueSize;
-        needed += needed / 128;
-        const bool onDisk = first && !(first->si_Flags & SI_MEM_RAM);
-        if (needed > 0 && onDisk && !withoutQuestion)
-        {
-            const int64_t free = seams::App().freeDiskSpace(projekt->pi_Folder);
-            if (free < needed + 1000)
-            {
-                char text[1024];
-                if (free < 0)
-                    std::snprintf(text, sizeof text,
-                                  "Warning!\nThe free disk space on drive '%s' can't be determined, your project "
-                                  "needs\n%lld Bytes space on disk!",
-                                  projekt->pi_Folder, static_cast<long long>(needed));
-                else
-                    std::snprintf(text, sizeof text,
-                                  "Warning!\n The free disk space on drive '%s' is\n%lld, but the project needs\n%lld "
-                                  "space on disk!",
-                                  projekt->pi_Folder, static_cast<long long>(free), static_cast<long long>(needed));
-                // Saving the project elsewhere belongs to the save code: here the user may go on or stop.
-                if (ShowMessageDialogText(text, "C&ontinue", "&Cancel", nullptr, 0, nullptr) != 1)
-                    return 0;
-            }
-        }
-        for (SampleInfo* track : WaveTracks(projekt))
-            if (!SetSampleSize(track, length * track->si_Channels, 1, 0, 0))
-            {
-                RestoreTrackSizes(projekt, old);
-                return 0;
-            }
-        if (length > old)
-            for (SampleInfo* track : WaveTracks(projekt))
-                WriteSilence(track, old * track->si_Channels, (length - old) * track->si_Channels, 0, 0, 0);
-    }
-    projekt->pi_Length = length;
-    ClampViewStatesToLength(projekt);
-    projekt->pi_RangeInfo.ri_Left = std::min(projekt->pi_RangeInfo.ri_Left, length);
-    projekt->pi_RangeInfo.ri_Right = std::min(projekt->pi_RangeInfo.ri_Right, length);
-    return 1;
-}
-
 int32_t SetProjectLength(ProjektInfo* projekt, int64_t length)
 {
     return projekt ? SetProjectLengthOfProject(projekt, std::min(length, kMaxProjectLength), 0) : 0;
@@ -216,7 +158,7 @@ int32_t SetWaveProjectLength(ProjektInfo* projekt, int64_t length)
         return 0;
     ReopenSampleFilesForEditing(projekt);
     const int64_t old = projekt->pi_Length;
-    const std::vector<SampleInfo*> tracks = WaveTracks(projekt);
+    const std::vector<SampleInfo*> tracks = model::WaveTracks(projekt);
     for (SampleInfo* track : tracks)
         if (!SetSampleSize(track, length * track->si_Channels, 1, 0, 0))
         {
@@ -224,10 +166,10 @@ int32_t SetWaveProjectLength(ProjektInfo* projekt, int64_t length)
             return 0;
         }
     for (size_t i = 0; i < tracks.size(); ++i)
-        WriteSilence(tracks[i], old * tracks[i]->si_Channels, (length - old) * tracks[i]->si_Channels,
+        model::WriteSilence(tracks[i], old * tracks[i]->si_Channels, (length - old) * tracks[i]->si_Channels,
                      static_cast<int32_t>(i), static_cast<int32_t>(tracks.size()), 0);
     projekt->pi_Length = length;
-    ClampViewStatesToLength(projekt);
+    model::ClampViewStatesToLength(projekt);
     return 1;
 }
 
@@ -236,12 +178,12 @@ bool IsWaveRangeUsedByZezs(ProjektInfo* wave, int64_t from, int64_t to)
 {
     if (!wave || !g_ProjectStore)
         return false;
-    for (SampleInfo* track : WaveTracks(wave))
+    for (SampleInfo* track : model::WaveTracks(wave))
     {
         if (track->si_Users <= 0)
             continue;
         for (ListNode* z = GetHead(&g_ProjectStore->sb_PLProjekts.cl_List); z; z = GetSucc(z))
-            for (SampleInfo* t : WaveTracks(static_cast<ProjektInfo*>(z)))
+            for (SampleInfo* t : model::WaveTracks(static_cast<ProjektInfo*>(z)))
                 for (ListNode* o = GetHead(&t->si_Objects); o; o = GetSucc(o))
                 {
                     const auto* object = static_cast<PlayListEntry*>(o);
@@ -261,7 +203,7 @@ void ShiftZezSourceOffsets(SampleInfo* track, int64_t from, int64_t to, int32_t 
     {
         auto* zez = static_cast<ProjektInfo*>(z);
         bool changed = false;
-        for (SampleInfo* t : WaveTracks(zez))
+        for (SampleInfo* t : model::WaveTracks(zez))
             for (ListNode* o = GetHead(&t->si_Objects); o; o = GetSucc(o))
             {
                 auto* object = static_cast<PlayListEntry*>(o);
@@ -295,15 +237,15 @@ void ShiftZezSourceOffsets(SampleInfo* track, int64_t from, int64_t to, int32_t 
 
 void ShiftZezSourceOffsetsForProject(ProjektInfo* wave, int64_t from, int64_t to, int32_t deleted)
 {
-    for (SampleInfo* track : WaveTracks(wave))
+    for (SampleInfo* track : model::WaveTracks(wave))
         if (track->si_Users > 0)
             ShiftZezSourceOffsets(track, from, to, deleted);
 }
 
 int32_t CheckClipChannelLayout(ProjektInfo* projekt, ProjektInfo* clip)
 {
-    const std::vector<SampleInfo*> a = WaveTracks(projekt);
-    const std::vector<SampleInfo*> b = WaveTracks(clip);
+    const std::vector<SampleInfo*> a = model::WaveTracks(projekt);
+    const std::vector<SampleInfo*> b = model::WaveTracks(clip);
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         if ((a[i]->si_Flags & SI_STEREO) != (b[i]->si_Flags & SI_STEREO))
         {
@@ -329,23 +271,23 @@ int32_t DeleteRange(ProjektInfo* projekt, int32_t progressTextId, int32_t flags)
         MessageBoxText(kRangeEditsUsedByZez, kRangeEditsBoxOk);
         return 0;
     }
-    SetEditNotCancelled(true);
+    model::SetEditNotCancelled(true);
     if (wave)
     {
         ReopenSampleFilesForEditing(projekt);
-        CreateUndoStep(projekt, left, right, left, left, kUndoKindDelete, 40, 1);
-        if (UndoStepCancelled() || !EditNotCancelled())
+        model::CreateUndoStep(projekt, left, right, left, left, model::kUndoKindDelete, 40, 1);
+        if (model::UndoStepCancelled() || !model::EditNotCancelled())
             return 0;
     }
     const int64_t old = projekt->pi_Length;
-    for (SampleInfo* track : WaveTracks(projekt))
+    for (SampleInfo* track : model::WaveTracks(projekt))
     {
         if (wave)
         {
             const int64_t f = track->si_Channels;
             MarkSampleBlocksModified(track, left * f, right * f);
             // The tail move is not cancellable: a track cut half-way could not be repaired.
-            CopySampleData(track, track, right * f, left * f, (old - right) * f, progressTextId, 0);
+            model::CopySampleData(track, track, right * f, left * f, (old - right) * f, progressTextId, 0);
             SetSampleSize(track, (old - (right - left)) * f, 1, 0, 0);
             ShiftZezSourceOffsets(track, left, right, 1);
         }
@@ -353,7 +295,7 @@ int32_t DeleteRange(ProjektInfo* projekt, int32_t progressTextId, int32_t flags)
             DeleteObjectsInRange(projekt, track, left, right, 1, 4);
     }
     projekt->pi_Length = old - (right - left);
-    UpdateViewRangesAfterEdit(projekt, -old, left, right, kEditTypeDelete, 1.0, 1, 1);
+    model::UpdateViewRangesAfterEdit(projekt, -old, left, right, model::kEditTypeDelete, 1.0, 1, 1);
     projekt->pi_RangeInfo.ri_Right = left;
     if (flags & kRangeEditProjectUndo && !wave)
         CreateUndoProjekt(projekt, 545, 0, 0, nullptr);
@@ -391,21 +333,21 @@ int32_t ExtractRange(ProjektInfo* projekt)
             return 0;
         }
     }
-    SetEditNotCancelled(true);
+    model::SetEditNotCancelled(true);
     if (wave)
     {
-        CreateUndoStep(projekt, 0, old, 0, right - left, kUndoKindEffect, 45, 1);
-        if (UndoStepCancelled() || !EditNotCancelled())
+        model::CreateUndoStep(projekt, 0, old, 0, right - left, model::kUndoKindEffect, 45, 1);
+        if (model::UndoStepCancelled() || !model::EditNotCancelled())
             return 0;
     }
-    for (SampleInfo* track : WaveTracks(projekt))
+    for (SampleInfo* track : model::WaveTracks(projekt))
     {
         if (wave)
         {
             const int64_t f = track->si_Channels;
             MarkSampleBlocksModified(track, 0, left * f);
             // Every track is extracted: tracks of different lengths could not be repaired.
-            CopySampleData(track, track, left * f, 0, (right - left) * f, 21377, 0);
+            model::CopySampleData(track, track, left * f, 0, (right - left) * f, 21377, 0);
             SetSampleSize(track, (right - left) * f, 1, 0, 0);
             ShiftZezSourceOffsets(track, 0, left, 1);
         }
@@ -413,7 +355,7 @@ int32_t ExtractRange(ProjektInfo* projekt)
             ExtractTrackObjects(projekt, track, left, right);
     }
     projekt->pi_Length = right - left;
-    UpdateViewRangesAfterEdit(projekt, old, left, right, kEditTypeExtract, 1.0, 1, 1);
+    model::UpdateViewRangesAfterEdit(projekt, old, left, right, model::kEditTypeExtract, 1.0, 1, 1);
     ++projekt->pi_Changes;
     projekt->pi_RangeInfo.ri_Left = 0;
     projekt->pi_RangeInfo.ri_Right = right - left;
@@ -448,7 +390,7 @@ int32_t AppendProject(ProjektInfo* target, ProjektInfo* source)
         RangeEditsCopyMarkers(target, source, 0, count + 1, at);
         target->pi_RangeInfo.ri_Left = at;
         target->pi_RangeInfo.ri_Right = at + count;
-        UpdateViewRangesAfterEdit(target, old, at, at + count, kEditTypeInsert, 1.0, 0, 0);
+        model::UpdateViewRangesAfterEdit(target, old, at, at + count, model::kEditTypeInsert, 1.0, 0, 0);
         ++target->pi_Changes;
         RepaintProject(target);
         CreateUndoProjekt(target, 0, 0, 0, nullptr);
@@ -473,22 +415,22 @@ int32_t AppendProject(ProjektInfo* target, ProjektInfo* source)
     if (!RangeEditsGrow(target, p + n, p))
         return 0;
     target->pi_Length = p + n;
-    const std::vector<SampleInfo*> to = WaveTracks(target);
-    const std::vector<SampleInfo*> from = WaveTracks(source);
+    const std::vector<SampleInfo*> to = model::WaveTracks(target);
+    const std::vector<SampleInfo*> from = model::WaveTracks(source);
     for (size_t i = 0; i < to.size(); ++i)
     {
         SampleInfo* clipTrack = RangeEditsClipTrack(from, i);
         const int64_t f = to[i]->si_Channels;
         // The copy into the gap runs to its end, so that every track has its audio.
-        CopySampleData(clipTrack, to[i], 0, p * f, n * f, 21375, 0);
+        model::CopySampleData(clipTrack, to[i], 0, p * f, n * f, 21375, 0);
     }
-    CreateUndoStep(target, p, p + n, p, p + n, kUndoKindPaste, 61, 0);
+    model::CreateUndoStep(target, p, p + n, p, p + n, model::kUndoKindPaste, 61, 0);
     RangeEditsCopyMarkers(target, source, 0, n + 1, p);
     if (IsProjektUsedInAnyZez(source))
         ChangeObjectsToNewWaveProject(source, target, p, 1, 0, nullptr);
     target->pi_RangeInfo.ri_Left = p;
     target->pi_RangeInfo.ri_Right = p + n;
-    UpdateViewRangesAfterEdit(target, p, p, p + n, kEditTypeInsert, 1.0, 0, 0);
+    model::UpdateViewRangesAfterEdit(target, p, p, p + n, model::kEditTypeInsert, 1.0, 0, 0);
     ++target->pi_Changes;
     CommitWaveProjektEdit(target);
     return 1;
@@ -538,7 +480,7 @@ void InsertSilence(ProjektInfo* projekt, int64_t position, int64_t length)
         SetProjectLength(projekt, old + length);
     if (wave)
         ShiftZezSourceOffsetsForProject(projekt, position, end, 0);
-    const std::vector<SampleInfo*> tracks = WaveTracks(projekt);
+    const std::vector<SampleInfo*> tracks = model::WaveTracks(projekt);
     for (size_t i = 0; i < tracks.size(); ++i)
     {
         SampleInfo* track = tracks[i];
@@ -546,8 +488,8 @@ void InsertSilence(ProjektInfo* projekt, int64_t position, int64_t length)
         {
             const int64_t f = track->si_Channels;
             MarkSampleBlocksModified(track, old * f, (old + length) * f);
-            MoveSampleDataBackward(track, track, position * f, end * f, (old - position) * f, 21303, 0);
-            WriteSilence(track, position * f, length * f, static_cast<int32_t>(i), static_cast<int32_t>(tracks.size()), 0);
+            model::MoveSampleDataBackward(track, track, position * f, end * f, (old - position) * f, 21303, 0);
+            model::WriteSilence(track, position * f, length * f, static_cast<int32_t>(i), static_cast<int32_t>(tracks.size()), 0);
         }
         else
             ShiftTrackForInsert(projekt, track, position, end, 4);
@@ -555,11 +497,11 @@ void InsertSilence(ProjektInfo* projekt, int64_t position, int64_t length)
     if (wave)
     {
         projekt->pi_Length = old + length;
-        CreateUndoStep(projekt, position, end, position, end, kUndoKindPaste, 48, 0);
+        model::CreateUndoStep(projekt, position, end, position, end, model::kUndoKindPaste, 48, 0);
         ++projekt->pi_Changes;
         CommitWaveProjektEdit(projekt);
     }
-    UpdateViewRangesAfterEdit(projekt, old, position, end, kEditTypeInsert, 1.0, 0, 0);
+    model::UpdateViewRangesAfterEdit(projekt, old, position, end, model::kEditTypeInsert, 1.0, 0, 0);
     if (!wave)
     {
         ++projekt->pi_Changes;
@@ -677,31 +619,31 @@ int32_t InsertClip(ProjektInfo* projekt, int32_t repeats, int32_t flags)
     ReopenSampleFilesForEditing(projekt);
     if (!RangeEditsGrow(projekt, old + inserted, old))
         return 0;
-    const std::vector<SampleInfo*> tracks = WaveTracks(projekt);
-    const std::vector<SampleInfo*> clipTracks = WaveTracks(clip);
+    const std::vector<SampleInfo*> tracks = model::WaveTracks(projekt);
+    const std::vector<SampleInfo*> clipTracks = model::WaveTracks(clip);
     for (SampleInfo* track : tracks)
     {
         const int64_t f = track->si_Channels;
         MarkSampleBlocksModified(track, old * f, (old + inserted) * f);
-        MoveSampleDataBackward(track, track, position * f, end * f, (old - position) * f, 21374, 0);
+        model::MoveSampleDataBackward(track, track, position * f, end * f, (old - position) * f, 21374, 0);
     }
     projekt->pi_Length = old + inserted;
     ShiftZezSourceOffsetsForProject(projekt, position, end, 0);
-    SetEditNotCancelled(true);
+    model::SetEditNotCancelled(true);
     for (size_t i = 0; i < tracks.size(); ++i)
     {
         SampleInfo* from = RangeEditsClipTrack(clipTracks, i);
         const int64_t f = tracks[i]->si_Channels;
         // The gap is filled whole: a gap half-filled would hold stale audio the undo step knows nothing of.
         for (int32_t r = 0; r < repeats; ++r)
-            CopySampleData(from, tracks[i], 0, (position + r * n) * f, n * f, 21375, 0);
+            model::CopySampleData(from, tracks[i], 0, (position + r * n) * f, n * f, 21375, 0);
     }
     // Objects that play the clip may play its audio where it now lies.
     if (IsProjektUsedInAnyZez(clip))
         ChangeObjectsToNewWaveProject(clip, projekt, position, 1, 0, nullptr);
-    CreateUndoStep(projekt, position, end, position, end, kUndoKindPaste, 41, 0);
+    model::CreateUndoStep(projekt, position, end, position, end, model::kUndoKindPaste, 41, 0);
     projekt->pi_RangeInfo.ri_Right = end;
-    UpdateViewRangesAfterEdit(projekt, old, position, end, kEditTypeInsert, 1.0, 0, 1);
+    model::UpdateViewRangesAfterEdit(projekt, old, position, end, model::kEditTypeInsert, 1.0, 0, 1);
     RangeEditsCopyMarkers(projekt, clip, 0, n + 1, position);
     ++projekt->pi_Changes;
     CommitWaveProjektEdit(projekt);
@@ -718,8 +660,8 @@ int32_t MixClipIntoRange(ProjektInfo* projekt)
         return 0;
     const int64_t left = std::clamp<int64_t>(projekt->pi_RangeInfo.ri_Left, 0, projekt->pi_Length);
     const int64_t length = std::min(clip->pi_Length, projekt->pi_Length - left);
-    const std::vector<SampleInfo*> tracks = WaveTracks(projekt);
-    const std::vector<SampleInfo*> clipTracks = WaveTracks(clip);
+    const std::vector<SampleInfo*> tracks = model::WaveTracks(projekt);
+    const std::vector<SampleInfo*> clipTracks = model::WaveTracks(clip);
     if (tracks.empty() || clipTracks.empty() || tracks[0]->si_Bits != clipTracks[0]->si_Bits)
     {
         MessageBoxText("Project and Clip have different bit-resolutions!", kRangeEditsBoxOk);
@@ -727,20 +669,20 @@ int32_t MixClipIntoRange(ProjektInfo* projekt)
     }
     if (!CheckClipChannelLayout(projekt, clip) || !RangeEditsIsWave(projekt))
         return 0;
-    SetEditNotCancelled(true);
-    const bool step = CreateUndoStep(projekt, left, left + length, left, left + length, kUndoKindEffect, 56, 1) != nullptr;
-    if (UndoStepCancelled() || !EditNotCancelled())
+    model::SetEditNotCancelled(true);
+    const bool step = model::CreateUndoStep(projekt, left, left + length, left, left + length, model::kUndoKindEffect, 56, 1) != nullptr;
+    if (model::UndoStepCancelled() || !model::EditNotCancelled())
         return 0;
     ReopenSampleFilesForEditing(projekt);
-    for (size_t i = 0; i < tracks.size() && EditNotCancelled(); ++i)
+    for (size_t i = 0; i < tracks.size() && model::EditNotCancelled(); ++i)
     {
         const int64_t f = tracks[i]->si_Channels;
-        MixSampleData(RangeEditsClipTrack(clipTracks, i), tracks[i], 0, left * f, length * f, 21323, 1);
+        model::MixSampleData(RangeEditsClipTrack(clipTracks, i), tracks[i], 0, left * f, length * f, 21323, 1);
     }
-    const bool cancelled = !EditNotCancelled();
+    const bool cancelled = !model::EditNotCancelled();
     // Broken off half-way: the audio goes back to what it was, not a part mixed and a part not.
     if (cancelled && step)
-        RollBackUndoStep(projekt);
+        model::RollBackUndoStep(projekt);
     ++projekt->pi_Changes;
     CommitWaveProjektEdit(projekt);
     if (cancelled)
@@ -758,21 +700,21 @@ void OverwriteRangeWithClip(ProjektInfo* projekt)
         return;
     const int64_t left = std::clamp<int64_t>(projekt->pi_RangeInfo.ri_Left, 0, projekt->pi_Length);
     const int64_t length = std::min(clip->pi_Length, projekt->pi_Length - left);
-    SetEditNotCancelled(true);
-    const bool step = CreateUndoStep(projekt, left, left + length, left, left + length, kUndoKindEffect, 43, 1) != nullptr;
-    if (UndoStepCancelled() || !EditNotCancelled())
+    model::SetEditNotCancelled(true);
+    const bool step = model::CreateUndoStep(projekt, left, left + length, left, left + length, model::kUndoKindEffect, 43, 1) != nullptr;
+    if (model::UndoStepCancelled() || !model::EditNotCancelled())
         return;
     ReopenSampleFilesForEditing(projekt);
-    const std::vector<SampleInfo*> tracks = WaveTracks(projekt);
-    const std::vector<SampleInfo*> clipTracks = WaveTracks(clip);
-    for (size_t i = 0; i < tracks.size() && EditNotCancelled(); ++i)
+    const std::vector<SampleInfo*> tracks = model::WaveTracks(projekt);
+    const std::vector<SampleInfo*> clipTracks = model::WaveTracks(clip);
+    for (size_t i = 0; i < tracks.size() && model::EditNotCancelled(); ++i)
     {
         const int64_t f = tracks[i]->si_Channels;
         // One copy for both cases: it converts between formats value by value.
-        CopySampleData(RangeEditsClipTrack(clipTracks, i), tracks[i], 0, left * f, length * f, 21303, 1);
+        model::CopySampleData(RangeEditsClipTrack(clipTracks, i), tracks[i], 0, left * f, length * f, 21303, 1);
     }
-    if (!EditNotCancelled() && step)
-        RollBackUndoStep(projekt);
+    if (!model::EditNotCancelled() && step)
+        model::RollBackUndoStep(projekt);
     ++projekt->pi_Changes;
 }
 
@@ -788,7 +730,7 @@ void ClearRange(ProjektInfo* projekt, int32_t channelMask)
         left = 0;
         right = projekt->pi_Length;
     }
-    SetEditNotCancelled(true);
+    model::SetEditNotCancelled(true);
     if (projekt->pi_Kind == PI_KIND_ZEZ)
     {
         ProjektInfo* wave = nullptr;
@@ -797,74 +739,31 @@ void ClearRange(ProjektInfo* projekt, int32_t channelMask)
         if (!ApplyToLinkedProjektRange(projekt, 0x82, &wave, &from, &to, nullptr, left, right) || !wave || to <= from)
             return;
         // The view's snapshot keeps objects, not audio: the wave project keeps the silenced audio.
-        CreateUndoStepOfLinked(wave, from, to, kUndoKindEffect, 46);
-        if (UndoStepCancelled() || !EditNotCancelled())
+        model::CreateUndoStepOfLinked(wave, from, to, model::kUndoKindEffect, 46);
+        if (model::UndoStepCancelled() || !model::EditNotCancelled())
             return;
         ReopenSampleFilesForEditing(wave);
         if (SampleInfo* first = static_cast<SampleInfo*>(GetHead(&wave->pi_Tracks)))
-            WriteSilence(first, from * first->si_Channels, (to - from) * first->si_Channels, 0, 1, channelMask);
+            model::WriteSilence(first, from * first->si_Channels, (to - from) * first->si_Channels, 0, 1, channelMask);
         ++projekt->pi_Changes;
         CreateUndoProjekt(projekt, 501, 0, 0, nullptr);
         CommitWaveProjektEdit(wave);
         return;
     }
-    CreateUndoStep(projekt, left, right, left, right, kUndoKindEffect, 46, 1);
-    if (UndoStepCancelled() || !EditNotCancelled())
+    model::CreateUndoStep(projekt, left, right, left, right, model::kUndoKindEffect, 46, 1);
+    if (model::UndoStepCancelled() || !model::EditNotCancelled())
         return;
     ReopenSampleFilesForEditing(projekt);
-    const std::vector<SampleInfo*> tracks = WaveTracks(projekt);
+    const std::vector<SampleInfo*> tracks = model::WaveTracks(projekt);
     for (size_t i = 0; i < tracks.size(); ++i)
     {
         const int64_t f = tracks[i]->si_Channels;
-        WriteSilence(tracks[i], left * f, (right - left) * f, static_cast<int32_t>(i),
+        model::WriteSilence(tracks[i], left * f, (right - left) * f, static_cast<int32_t>(i),
                      static_cast<int32_t>(tracks.size()), channelMask);
     }
     ++projekt->pi_Changes;
     RefreshZezsUsingSample(projekt, 0);
     CommitWaveProjektEdit(projekt);
-}
-
-int32_t DetachObjectsFromWaveProject(ProjektInfo* wave)
-{
-    if (!wave || !g_ProjectStore)
-        return 0;
-    // Numbers that no other detach handed out in this run.
-    static int32_t s_detachIdentity = 0;
-    int32_t identity = 0;
-    // Live objects hold a use count of their source; the snapshots' copies hold none.
-    auto detachTrackObjects = [&](SampleInfo* track, bool live) {
-        for (ListNode* o = GetHead(&track->si_Objects); o; o = GetSucc(o))
-        {
-            // A snapshot's reference entry is a small record that stands for a shared object.
-            PlayListEntry* object = ResolveEntry(static_cast<PlayListEntry*>(o));
-            const bool plays = object && (object->ple_SourceProjekt == wave ||
-                                          (object->ple_SI && object->ple_SI->si_Projekt == wave));
-            if (!plays)
-                continue;
-            if (identity == 0)
-                identity = ++s_detachIdentity + 1;
-            if (object->ple_SI && live)
-                UnLockSample(object->ple_SI);
-            object->ple_SI = nullptr;
-            object->ple_SourceProjekt = nullptr;
-            object->ple_SourceId = identity;
-        }
-    };
-    for (const CountedList* list : {&g_ProjectStore->sb_PLProjekts, &g_ProjectStore->sb_Projekts})
-        for (ListNode* n = GetHead(&list->cl_List); n; n = GetSucc(n))
-        {
-            auto* projekt = static_cast<ProjektInfo*>(n);
-            for (SampleInfo* track : WaveTracks(projekt))
-                detachTrackObjects(track, true);
-            if (projekt->pi_Kind != PI_KIND_ZEZ)
-                continue;
-            // The snapshots of a virtual project hold objects too.
-            for (int32_t undoList = 0; undoList < 2; ++undoList)
-                for (ListNode* s = GetHead(&projekt->pi_Undo[undoList]); s; s = GetSucc(s))
-                    for (SampleInfo* track : WaveTracks(static_cast<ProjektInfo*>(s)))
-                        detachTrackObjects(track, false);
-        }
-    return identity;
 }
 
 int32_t CrossfadeWithClip(ProjektInfo* projekt, int64_t undoLeft, int64_t undoRight)
@@ -882,8 +781,8 @@ int32_t CrossfadeWithClip(ProjektInfo* projekt, int64_t undoLeft, int64_t undoRi
         MessageBoxText("Clip to big!", kRangeEditsBoxOk);
         return 0;
     }
-    const std::vector<SampleInfo*> tracks = WaveTracks(projekt);
-    const std::vector<SampleInfo*> clipTracks = WaveTracks(clip);
+    const std::vector<SampleInfo*> tracks = model::WaveTracks(projekt);
+    const std::vector<SampleInfo*> clipTracks = model::WaveTracks(clip);
     if (tracks.empty() || clipTracks.empty() || tracks[0]->si_Bits != clipTracks[0]->si_Bits)
     {
         MessageBoxText("Project and Clip have different bit-resolutions!", kRangeEditsBoxOk);
@@ -894,10 +793,10 @@ int32_t CrossfadeWithClip(ProjektInfo* projekt, int64_t undoLeft, int64_t undoRi
     const RangeInfo kept = projekt->pi_RangeInfo;
     projekt->pi_RangeInfo.ri_Left = undoLeft;
     projekt->pi_RangeInfo.ri_Right = undoRight;
-    SetEditNotCancelled(true);
-    CreateUndoStep(projekt, L - n, L, L - n, L, kUndoKindEffect, 57, 1);
+    model::SetEditNotCancelled(true);
+    model::CreateUndoStep(projekt, L - n, L, L - n, L, model::kUndoKindEffect, 57, 1);
     projekt->pi_RangeInfo = kept;
-    if (UndoStepCancelled() || !EditNotCancelled())
+    if (model::UndoStepCancelled() || !model::EditNotCancelled())
         return 0;
     ReopenSampleFilesForEditing(projekt);
     for (size_t i = 0; i < tracks.size() && i < clipTracks.size(); ++i)

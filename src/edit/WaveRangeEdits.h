@@ -9,6 +9,9 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "model/projects/ProjectLength.h"
+#include "model/projects/WaveObjectsDetach.h"
+
 #include <cstdint>
 
 struct ProjektInfo;
@@ -16,20 +19,19 @@ struct SampleInfo;
 
 namespace halmora::edit
 {
-// The longest project: seven days at 44.1 kHz.
-constexpr int64_t kMaxProjectLength = 26671680000;
+// A project's length and cutting objects loose from a wave project are the model's
+// (model/projects/ProjectLength.h, WaveObjectsDetach.h).
+using model::kMaxProjectLength;
+using model::RestoreTrackSizes;
+using model::SetProjectLengthOfProject;
+using model::DetachObjectsFromWaveProject;
 
 // DeleteRange / CutRangeToClip flags
 constexpr int32_t kRangeEditRepaint = 0x1;
 constexpr int32_t kRangeEditProjectUndo = 0x2;
 
-// Sets a project's length; a wave project's tracks grow (silent) or shrink. 1, or 0 when refused
-// (too little space and the user cancelled) or a track could not be resized (all restored).
-int32_t SetProjectLengthOfProject(ProjektInfo* projekt, int64_t length, int32_t withoutQuestion);
 // SetProjectLengthOfProject with the length limited to kMaxProjectLength; 0 for no project.
 int32_t SetProjectLength(ProjektInfo* projekt, int64_t length);
-// Every track back to `length` frames; the sizes-changed mark is set.
-void RestoreTrackSizes(ProjektInfo* projekt, int64_t length);
 // A wave project's tracks to `length` frames, new frames silent; 1 or 0 (sizes restored).
 int32_t SetWaveProjectLength(ProjektInfo* projekt, int64_t length);
 
@@ -66,9 +68,6 @@ void OverwriteRangeWithClip(ProjektInfo* projekt);
 // project a linked virtual project shows; mask 0 all channels, 1 the second value of each
 // interleaved pair, 2 the first.
 void ClearRange(ProjektInfo* projekt, int32_t channelMask);
-// Cuts every object of every open project and of their undo steps loose from the wave project; the
-// objects keep the returned number (0 when none referred to it) as their source identity.
-int32_t DetachObjectsFromWaveProject(ProjektInfo* wave);
 // Blends the clip into the project so that it ends at the range start; 1 done, 0 refused.
 int32_t CrossfadeWithClip(ProjektInfo* projekt, int64_t undoLeft, int64_t undoRight);
 } // namespace halmora::edit

@@ -22,6 +22,7 @@
 #include "model/store/seams/ProjectLength.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tempo/TempoObjects.h"
+#include "model/tracks/ObjectGroupNumbers.h"
 #include "model/waveviews/WaveView.h"
 #include "osal/ProgramText.h"
 #include "projectio/ZezSettings.h"
@@ -164,7 +165,7 @@ int32_t FindFreeTrack(ProjektInfo* zez, int32_t trackIndex, int64_t position, in
                 return std::min<int32_t>(trackIndex, zez->pi_Mode - 1);
             return trackIndex;
         }
-        if (halmora::seams::Edit().isTrackRangeFree(zez, TrackAt(zez, trackIndex), position, length))
+        if (halmora::model::IsTrackFreeForRange(zez, trackIndex, position, length, nullptr, false))
             return trackIndex;
         ++trackIndex;
     }
@@ -393,7 +394,7 @@ PlayListEntry* InsertWaveProjektAsObject(ProjektInfo* wave, ProjektInfo* zez, in
         {
             // Several channels of one file already share a group; a single object gets its own.
             if (!object->ple_GroupNumber)
-                object->ple_GroupNumber = halmora::seams::Edit().findFreeGroupNumber(zez);
+                object->ple_GroupNumber = static_cast<SHORT>(halmora::model::FindFreeGroupNumber());
         }
         // The stamp is a position of the virtual project already, as the one at or after 0.
         if (beforeStart)

@@ -4,12 +4,14 @@
 // file goes altogether). Also the room a take makes on its tracks, take colours and groups.
 #include "recording/RecordFinish.h"
 #include "model/base/ChangeChannel.h"
+#include "model/tracks/ObjectGroupNumbers.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordNames.h"
 
 #include "devices/DeviceOptions.h"
+#include "edit/ObjectOps.h"
 #include "devices/DeviceServices.h"
 #include "devices/DiskCache.h"
 #include "devices/OverviewBuilder.h"
@@ -25,10 +27,10 @@
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
+#include "model/seams/EditServices.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EditServices.h"
 #include "model/store/SampleOverview.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/VPointer.h"
@@ -182,14 +184,14 @@ void FinishCutHeadTo(PlayListEntry* object, int64_t cutEnd, int64_t x)
     FinishFadeOutCheck(object);
 }
 
-void FinishPrepareRegroup(ProjektInfo* project, int64_t position, int32_t oldGroup)
+void FinishPrepareRegroup(int64_t position, int32_t oldGroup)
 {
     if (g_regroup.prepared && g_regroup.position == position)
         return;
     g_regroup.prepared = true;
     g_regroup.position = position;
     g_regroup.oldGroup = oldGroup;
-    g_regroup.newGroup = halmora::seams::Edit().findFreeGroupNumber(project);
+    g_regroup.newGroup = static_cast<SHORT>(halmora::model::FindFreeGroupNumber());
 }
 
 // ---- markers, take ranges and the take list (the arranger's and the manager's) ------------------
@@ -279,7 +281,7 @@ void FinishDiscardSide(RecordUnit* unit, int32_t side)
     if (unit->ru_Proj)
         if (PlayListEntry* object = FinishFindObject(unit->ru_Proj, unit->ru_ObjNo[side]))
             if (SampleInfo* track = FinishTrackOf(unit->ru_Proj, object, nullptr))
-                halmora::seams::Edit().deleteObject(unit->ru_Proj, track, object);
+                halmora::edit::DeleteObject(unit->ru_Proj, track, object);
     unit->ru_ObjNo[side] = 0;
     for (int32_t list = 0; list < 2; ++list)
         for (ListNode* n = GetHead(&take->pi_Markers[list]); n;)
@@ -347,7 +349,7 @@ PlayListEntry* FinishInsertSide(RecordUnit* unit, int32_t side, const FinishTemp
             const int64_t from = object->ple_SourceStart, to = object->ple_SourceEnd;
             object->ple_PlayState &= ~kTakeObjectProtected;
             if (track)
-                halmora::seams::Edit().deleteObject(project, track, object);
+                halmora::edit::DeleteObject(project, track, object);
             ClearRecordRange(project, unit->ru_Track[side], take->pi_Mode, oldStart, from, to, 0);
             object = nullptr;
         }
@@ -448,7 +450,7 @@ void ClearRecordRange(ProjektInfo* project, int32_t firstTrack, int32_t trackCou
                     right = halmora::seams::Edit().splitObjectAtPosition(project, track, o, position);
                     if (right && group != 0)
                     {
-                        FinishPrepareRegroup(project, position, group);
+                        FinishPrepareRegroup(position, group);
                         RegroupSplitObjects(project, right);
                     }
                     if (right)
@@ -477,7 +479,7 @@ void ClearRecordRange(ProjektInfo* project, int32_t firstTrack, int32_t trackCou
                 if (o->ple_EndZeit > cutEnd + x)
                     FinishCutHeadTo(o, cutEnd, x);
                 else
-                    halmora::seams::Edit().deleteObject(project, track, o);
+                    halmora::edit::DeleteObject(project, track, o);
             }
             n = next;
         }

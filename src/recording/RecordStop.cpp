@@ -1,6 +1,7 @@
 // The stop of a multitrack recording: playback with it ends, the units stop and their last
 // blocks are taken, the record cache is written out, the takes go to the project, the units
 // close, and the undo step and the cursor follow.
+#include "model/tracks/ObjectGroupNumbers.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordFinish.h"
@@ -206,7 +207,7 @@ int32_t FinishMultiRecord(ProjektInfo* project, uint32_t stopFlags, int32_t* tak
             }
             if (group == 0)
             {
-                group = halmora::seams::Edit().findFreeGroupNumber(project);
+                group = static_cast<SHORT>(halmora::model::FindFreeGroupNumber());
                 firstNew->ple_GroupNumber = group;
             }
             o->ple_GroupNumber = group;

@@ -2,6 +2,7 @@
 // once the takes hold data, grow with the takes (pushing aside older material under them), share
 // the recording's group number; and the take number and take name of a project.
 #include "model/base/ChangeChannel.h"
+#include "model/tracks/ObjectGroupNumbers.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordFinish.h"
@@ -20,7 +21,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EditServices.h"
 #include "model/tracks/TrackFolderQueries.h"
 #include "model/tracks/ObjectOrder.h"
 #include "arranger/model/ObjectGeometry.h"
@@ -66,12 +66,13 @@ bool TakesGrouping(ProjektInfo* project)
     return !(project->pi_Flags & kTakesProjectNoGroups) && TakesRecordingTracks(project) > 1;
 }
 
-// The recording's group number for objects starting at `start`: kept for the same start.
-int16_t TakesGroupFor(ProjektInfo* project, int64_t start)
+// The recording's group number for objects starting at `start`: kept for the same start. Group
+// numbers are unique across the open projects, so the project does not narrow the search.
+int16_t TakesGroupFor(int64_t start)
 {
     if (g_recordGroup == 0 || g_recordGroupStart != start)
     {
-        g_recordGroup = halmora::seams::Edit().findFreeGroupNumber(project);
+        g_recordGroup = static_cast<SHORT>(halmora::model::FindFreeGroupNumber());
         g_recordGroupStart = start;
     }
     return g_recordGroup;
@@ -87,7 +88,7 @@ SampleInfo* TakesTrackOf(ProjektInfo* project, const PlayListEntry* object)
 }
 } // namespace
 
-int16_t GetRecordingGroup(ProjektInfo* project, int64_t start) { return TakesGroupFor(project, start); }
+int16_t GetRecordingGroup(ProjektInfo*, int64_t start) { return TakesGroupFor(start); }
 
 void SetTakeNumber(ProjektInfo* project, int32_t n)
 {
@@ -214,7 +215,7 @@ void UpdateTakeObjects(ProjektInfo* project, RecordUnit* unit, int64_t limit, in
         o->ple_Flags |= kTakesObjectFromProject;
         o->ple_PlayState |= kTakeObjectProtected | kTakeObjectRecording;
         if (grouping)
-            o->ple_GroupNumber = TakesGroupFor(project, o->ple_StartZeit);
+            o->ple_GroupNumber = TakesGroupFor(o->ple_StartZeit);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "dsp/StatusProgress.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/ExecList.h"
+#include "model/projects/ProjectMessages.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/records/MarkerListEntry.h"
@@ -289,7 +290,7 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
     ProjektInfo* created = CreateNewProject(&request);
     if (!created)
     {
-        halmora::seams::Edit().showCannotOpenNewProjectMessage();
+        halmora::model::ShowCannotOpenNewProjectMessage();
         return nullptr;
     }
     created->pi_Displays = projekt->pi_Displays;

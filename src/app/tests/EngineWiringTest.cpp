@@ -294,9 +294,6 @@ TEST_F(EngineWiringTest, ObjectEditsRunThroughTheArrangerAndShareUndoSteps)
     EXPECT_EQ(right->ple_SourceStart, 900);
     EXPECT_EQ(right->ple_FadeOutLen, 100);
     EXPECT_EQ(GetSucc(objects[0]), right) << "inserted in start order";
-    EXPECT_EQ(seams::Edit().findFreeGroupNumber(zez), 1);
-    EXPECT_FALSE(seams::Edit().isTrackRangeFree(zez, track, 300, 200));
-    EXPECT_TRUE(seams::Edit().isTrackRangeFree(zez, track, 1000, 1000));
 
     ProjektInfo* step = CreateUndoProjekt(zez, 0, 0, 0, nullptr);
     ASSERT_NE(step, nullptr);

@@ -2,7 +2,7 @@
 // and the recognition of clipboard projects.
 #include "WaveEditTestSupport.h"
 
-#include "edit/ViewRanges.h"
+#include "model/projects/ViewRanges.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PoolRecords.h"
@@ -12,6 +12,7 @@
 #include <cstring>
 
 using namespace halmora::edit;
+using namespace halmora::model;
 
 namespace edittest
 {
@@ -32,13 +33,13 @@ TEST_F(DiskSpaceAndViewsTest, ProjectSizesAndTheSpaceCheck)
     ram.pi_Length = 1000000;
     ram.pi_SampleFlags = 0x1;
     InitList(&ram.pi_Tracks, nullptr);
-    EXPECT_EQ(GetProjectSizeOnDisk(&ram), 4009984);
+    EXPECT_EQ(halmora::model::GetProjectSizeOnDisk(&ram), 4009984);
     ram.pi_SampleFlags = 0x2;
-    EXPECT_EQ(GetProjectSizeOnDisk(&ram), 4000000 + 31250 + 9984);
+    EXPECT_EQ(halmora::model::GetProjectSizeOnDisk(&ram), 4000000 + 31250 + 9984);
     ProjektInfo zez{};
     zez.pi_Kind = PI_KIND_ZEZ;
     InitList(&zez.pi_Tracks, nullptr);
-    EXPECT_EQ(GetProjectSizeOnDisk(&zez), 51200);
+    EXPECT_EQ(halmora::model::GetProjectSizeOnDisk(&zez), 51200);
 
     NewProjekt request{};
     request.np_Length = 1000;
@@ -47,19 +48,19 @@ TEST_F(DiskSpaceAndViewsTest, ProjectSizesAndTheSpaceCheck)
     request.np_SampleFlags = 0x1;
     char folder[] = "/anywhere/";
     request.np_ProjektDir = folder;
-    const int64_t e = EstimateNewFileBytes(nullptr, &request);
+    const int64_t e = halmora::model::EstimateNewFileBytes(nullptr, &request);
     EXPECT_EQ(e, 4000 + 9976);
     halmora::seams::ReplaceSlot(&halmora::seams::AppServices::freeDiskSpace, &SpaceFree);
     g_spaceFree = 2 * e + 1024;
-    EXPECT_EQ(CheckDiskSpaceForLength(nullptr, &request, 2, 0), 1);
+    EXPECT_EQ(halmora::model::CheckDiskSpaceForLength(nullptr, &request, 2, 0), 1);
     g_spaceFree -= 1;
-    EXPECT_EQ(CheckDiskSpaceForLength(nullptr, &request, 2, 0), 2);
+    EXPECT_EQ(halmora::model::CheckDiskSpaceForLength(nullptr, &request, 2, 0), 2);
     PromptAnswer ignore;
     ignore.result = 5;
     script_.Expect(PromptKind::ThreeButton, "The free disk space on drive '/anywhere/'", ignore);
-    EXPECT_EQ(CheckDiskSpaceForLength(nullptr, &request, 2, 1), 1);
+    EXPECT_EQ(halmora::model::CheckDiskSpaceForLength(nullptr, &request, 2, 1), 1);
     request.np_Bits = 0;
-    EXPECT_EQ(CheckDiskSpaceForLength(nullptr, &request, 1, 0), 0);
+    EXPECT_EQ(halmora::model::CheckDiskSpaceForLength(nullptr, &request, 1, 0), 0);
     // A real folder is measured by its file system.
     EXPECT_GT(FileSystemFreeBytes(dir_.path().c_str()), 0);
     EXPECT_GT(FileSystemFreeBytes((dir_.path() + "/new.wav").c_str()), 0); // a file still to be written

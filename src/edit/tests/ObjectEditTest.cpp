@@ -12,6 +12,7 @@
 #include "projectio/ProjectLookup.h"
 
 using namespace halmora::edit;
+using namespace halmora::model;
 
 namespace edittest
 {
@@ -734,7 +735,7 @@ TEST_F(ObjectEditTest, PastedGroupsGetFreeNumbersAndExistingGroupsStay)
 } // namespace
 } // namespace edittest
 
-#include "edit/ViewRanges.h"
+#include "model/projects/ViewRanges.h"
 #include "edit/ViewSections.h"
 
 namespace edittest

@@ -2,7 +2,7 @@
 // stereo pair, the saturating mix, moves that overlap, exchanges split over two threads, and
 // Escape during a long copy.
 #include "WaveEditTestSupport.h"
-#include "edit/WaveUndo.h"
+#include "model/projects/WaveUndo.h"
 #include "model/store/SampleOverview.h"
 #include "model/store/SampleStoreSeams.h"
 #include "osal/seams/AppServices.h"
@@ -11,6 +11,7 @@
 #include <functional>
 
 using namespace halmora::edit;
+using namespace halmora::model;
 
 namespace edittest
 {

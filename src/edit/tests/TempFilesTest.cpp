@@ -1,9 +1,9 @@
 // The temporary-files folder of each instance and the removal of folder trees.
 #include "WaveEditTestSupport.h"
+#include "model/program/TempFiles.h"
+#include "model/projects/WaveUndo.h"
 
-#include "edit/TempFiles.h"
 #include "edit/WaveRangeEdits.h"
-#include "edit/WaveUndo.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 using namespace halmora::edit;
+using namespace halmora::model;
 
 namespace edittest
 {
@@ -57,7 +58,7 @@ TEST_F(TempFilesTest, EachInstanceCleansItsOwnFolderAndThoseOfEndedInstances)
     Touch(own + "Stale.rap");
 
     ClearWaveUndo(p);
-    DeleteTempFolderFiles();
+    halmora::model::DeleteTempFolderFiles();
     EXPECT_FALSE(Exists(own + "Stale.rap"));
     EXPECT_TRUE(Exists(own));
     EXPECT_TRUE(Exists(running + "Take_undo.HDP"));
@@ -76,10 +77,10 @@ TEST_F(TempFilesTest, FolderTreesGoWithoutFollowingLinks)
     Touch(tree + "/b.wav");
     ASSERT_EQ(::symlink(keep.c_str(), (tree + "/link").c_str()), 0);
     ASSERT_EQ(::symlink((keep + "/precious.wav").c_str(), (tree + "/sub/file-link").c_str()), 0);
-    EXPECT_EQ(DeleteFolderTree(tree.c_str(), 0), 1);
+    EXPECT_EQ(halmora::model::DeleteFolderTree(tree.c_str(), 0), 1);
     EXPECT_FALSE(Exists(tree));
     EXPECT_TRUE(Exists(keep + "/precious.wav"));
-    EXPECT_EQ(DeleteFolderTree("", 0), 0);
+    EXPECT_EQ(halmora::model::DeleteFolderTree("", 0), 0);
 
     // Recycling moves the files into the desktop trash.
     const std::string home = dir_ / "data";
@@ -89,7 +90,7 @@ TEST_F(TempFilesTest, FolderTreesGoWithoutFollowingLinks)
     const std::string recycled = dir_ / "recycled";
     ASSERT_EQ(::mkdir(recycled.c_str(), 0700), 0);
     Touch(recycled + "/c.wav");
-    EXPECT_EQ(DeleteFolderTree(recycled.c_str(), 1), 1);
+    EXPECT_EQ(halmora::model::DeleteFolderTree(recycled.c_str(), 1), 1);
     EXPECT_TRUE(Exists(home + "/Trash/files/c.wav"));
     std::ifstream info(home + "/Trash/info/c.wav.trashinfo");
     std::string first;

@@ -5,6 +5,7 @@
 #include "edit/WaveRangeEdits.h"
 
 using namespace halmora::edit;
+using namespace halmora::model;
 
 namespace edittest
 {

@@ -2,11 +2,11 @@
 // project kinds the store keeps: 8-bit and float in memory, 16-bit interleaved stereo and two
 // 16-bit channels on disk.
 #include "WaveModel.h"
+#include "model/projects/WaveUndo.h"
 
 #include "edit/ChannelOps.h"
 #include "edit/WaveRangeEdits.h"
 #include "model/seams/DocumentServices.h"
-#include "edit/WaveUndo.h"
 #include "platform/testing/ToolRunner.h"
 #include "model/records/SiExtension.h"
 #include "projectio/ProjectLookup.h"
@@ -16,6 +16,7 @@
 #include <random>
 
 using namespace halmora::edit;
+using namespace halmora::model;
 
 namespace edittest
 {

@@ -3,13 +3,12 @@
 #pragma once
 
 #include "SampleStoreTestSupport.h"
-#include "edit/DiskSpace.h"
 #include "edit/EditServicesInstall.h"
-#include "edit/SampleMoves.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/TempFolder.h"
+#include "model/projects/DiskSpace.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/records/NewProjekt.h"
@@ -20,6 +19,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleCancel.h"
+#include "model/store/SampleMoves.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/VPointer.h"
 #include "platform/base/ServiceTable.h"

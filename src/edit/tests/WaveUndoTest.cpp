@@ -1,9 +1,9 @@
 // The undo history of wave projects: a seeded random run against the model, trimming, dropped
 // redo steps, the space question, and Escape at points spread over every data move.
 #include "WaveModel.h"
+#include "model/projects/WaveUndo.h"
 
 #include "edit/WaveRangeEdits.h"
-#include "edit/WaveUndo.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektLists.h"
 #include "projectio/ProjectLookup.h"
@@ -14,6 +14,7 @@
 #include <random>
 
 using namespace halmora::edit;
+using namespace halmora::model;
 
 namespace edittest
 {

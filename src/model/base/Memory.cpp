@@ -3,6 +3,7 @@
 #include "model/base/Diagnostics.h"
 #include "model/base/InternalFailure.h"
 #include "model/base/ModelHooks.h"
+#include "model/base/WindowsQueries.h"
 #include "platform/base/WinFormat.h"
 #include "platform/profile/PrivateProfile.h"
 
@@ -140,7 +141,7 @@ void WriteMemoryReport()
         hooks.writeLog(line, 0);
     }
     // The processor description is fixed (no feature flags), as the platform layer fills it.
-    const OsDescription os = hooks.osDescription();
+    const OsDescription os = DescribeOperatingSystem();
     char windowsLine[128];
     Format(windowsLine, sizeof windowsLine, "Microsoft Windows %s %d.%d (Build %d)", os.versionName, os.major,
            os.minor, os.build);

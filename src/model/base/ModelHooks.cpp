@@ -2,7 +2,6 @@
 
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
-#include "model/base/WindowsQueries.h"
 #include "osal/LogWriter.h"
 #include "osal/ShellOpen.h"
 #include "osal/ThreadSlots.h"
@@ -23,21 +22,6 @@ void DefaultMessageBox(const char* text) { MessageBoxText(text, 0); }
 
 int32_t DefaultFactorSetting(int32_t id) { return GetFactorSetting(id); }
 
-// The version tests decide the name, first match in this order.
-OsDescription DefaultOsDescription()
-{
-    const OsVersionRecord& r = GetOsVersionRecord();
-    const char* name = IsWindows10OrLater()      ? "10 "
-                       : IsWindows81()           ? "8.1 "
-                       : IsWindows8()            ? "8 "
-                       : IsWindows7()            ? "7 "
-                       : IsWindowsVistaOrLater() ? "Vista"
-                       : r.dwMinorVersion > 0    ? "XP"
-                                                 : "NT";
-    return {name, static_cast<int32_t>(r.dwMajorVersion), static_cast<int32_t>(r.dwMinorVersion),
-            static_cast<int32_t>(r.dwBuildNumber)};
-}
-
 int32_t DefaultWindowTextLength(HWND) { return 0; }
 int32_t DefaultWindowText(HWND, char* buffer, int32_t capacity)
 {
@@ -56,7 +40,7 @@ void DefaultShowFolder(const char* folder) { ShellExecuteOpen(folder, nullptr, 1
 uint32_t DefaultClockMs() { return timeGetTime(); }
 
 constinit seams::ServiceTable<ModelHooks> g_modelHooks{ModelHooks{
-    DefaultThreadSlot, DefaultWriteLog, DefaultMessageBox, DefaultFactorSetting, DefaultOsDescription,
+    DefaultThreadSlot, DefaultWriteLog, DefaultMessageBox, DefaultFactorSetting,
     DefaultWindowTextLength, DefaultWindowText, DefaultPostMessage, DefaultShowFolder, DefaultClockMs}};
 const seams::TableRegistration<ModelHooks> g_modelHooksRegistration{"ModelHooks"};
 } // namespace

@@ -1,7 +1,6 @@
 // The services the lowest data-model code reaches in other folders, as one service table: the
 // thread slot of the platform layer, its log writer, the message box, the integer settings
-// table, the system description of the memory report, window texts and direct posting, the
-// folder opener and the clock. The defaults are the real services where they lie below the
+// table, window texts and direct posting, the folder opener and the clock. The defaults are the real services where they lie below the
 // model; the window texts belong to the window layer above it, which the application installs.
 // Tests replace slots with seams::Install or seams::ScopedInstall.
 //
@@ -15,14 +14,6 @@
 
 namespace halmora::model
 {
-struct OsDescription
-{
-    const char* versionName; // "10 ", "8.1 ", ... "XP", "NT"
-    int32_t major;
-    int32_t minor;
-    int32_t build;
-};
-
 struct ModelHooks
 {
     // The calling thread's slot: 0 other threads, 1 "Play", 1 + k render workers, 33 the
@@ -36,9 +27,6 @@ struct ModelHooks
     // A row of the global integer settings table by identifier. Default: GetFactorSetting
     // (before the table is loaded: 4000 for 119 "CriticalSectionSpinCount", 0 otherwise).
     int32_t (*factorSetting)(int32_t id);
-    // The operating-system line of the memory report. Default: the version record of the
-    // Windows queries (model/base/WindowsQueries.h), named as their tests decide.
-    OsDescription (*osDescription)();
     // The text of a window: its length in bytes, and a copy into buffer (capacity bytes with
     // the terminator; returns the bytes copied). The window layer lives above the engine, so
     // the application installs these. Default: every window has an empty text.

@@ -285,3 +285,20 @@ namespace halmora::model
 {
 void ResetOsVersionRecord() { std::memset(&g_OsVersion, 0, sizeof g_OsVersion); }
 } // namespace halmora::model
+
+namespace halmora::model
+{
+OsDescription DescribeOperatingSystem()
+{
+    const OsVersionRecord& r = GetOsVersionRecord();
+    const char* name = IsWindows10OrLater()      ? "10 "
+                       : IsWindows81()           ? "8.1 "
+                       : IsWindows8()            ? "8 "
+                       : IsWindows7()            ? "7 "
+                       : IsWindowsVistaOrLater() ? "Vista"
+                       : r.dwMinorVersion > 0    ? "XP"
+                                                 : "NT";
+    return {name, static_cast<int32_t>(r.dwMajorVersion), static_cast<int32_t>(r.dwMinorVersion),
+            static_cast<int32_t>(r.dwBuildNumber)};
+}
+} // namespace halmora::model

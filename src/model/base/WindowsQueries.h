@@ -40,6 +40,21 @@ extern OsVersionRecord g_OsVersion;
 const OsVersionRecord& GetOsVersionRecord();
 
 bool IsWindows10OrLater();
+
+namespace halmora::model
+{
+// The operating-system line of the memory report: the release's name by the version tests (first
+// match of 10, 8.1, 8, 7, Vista, XP, NT) and the record's numbers.
+struct OsDescription
+{
+    const char* versionName; // "10 ", "8.1 ", ... "XP", "NT"
+    int32_t major;
+    int32_t minor;
+    int32_t build;
+};
+OsDescription DescribeOperatingSystem();
+} // namespace halmora::model
+
 bool IsWindows8OrLater();
 bool IsWindows8();
 bool IsWindows81();

@@ -10,6 +10,7 @@
 #include "model/program/Notifications.h"
 #include "model/projectfiles/ProjectRename.h"
 #include "model/projects/ProjektClose.h"
+#include "model/projects/DiskSpace.h"
 #include "model/projects/ProjektNames.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
@@ -472,7 +473,7 @@ int32_t SaveCompleteZezTo(ProjektInfo* projekt, const char* target, int32_t copy
         halmora::seams::Effects().copyEffectFiles(projekt, target);
         saveFlags |= kSaveEffectFilesCopied;
     }
-    const int64_t needed = halmora::seams::Edit().calculateProjectDataSize(projekt, copyOnlyUsed);
+    const int64_t needed = halmora::model::GetProjectSizeOnDisk(projekt);
     halmora::seams::App().pleaseWait(false);
     if (const int32_t space = cs::CheckFreeSpace(target, needed); space != 1)
         return space;
@@ -533,10 +534,10 @@ int32_t SaveCompleteZez(ProjektInfo* projekt)
     if (halmora::seams::Playback().isPlaying() || halmora::seams::IsRecording())
         halmora::seams::Playback().stopOutput(cs::kStopForCompleteSave);
     CompleteSaveOptions& options = GetCompleteSaveOptions();
-    if (!halmora::seams::Bounce().runCompleteSaveDialog(halmora::seams::Edit().calculateProjectDataSize(projekt, options.copyOnlyUsed ? 1 : 0)))
+    if (!halmora::seams::Bounce().runCompleteSaveDialog(halmora::model::GetProjectSizeOnDisk(projekt)))
         return 0;
     // The dialog stored its choices in the options: the space again with them.
-    int64_t needed = halmora::seams::Edit().calculateProjectDataSize(projekt, options.copyOnlyUsed ? 1 : 0);
+    int64_t needed = halmora::model::GetProjectSizeOnDisk(projekt);
     if (options.copyEffectFiles)
         needed += halmora::seams::Effects().effectFilesBytes(projekt);
     char space[64] = {};

@@ -9,6 +9,7 @@
 #include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
+#include "model/program/TempFiles.h"
 #include "model/projects/ProjektLists.h"
 #include "model/projects/ProjektNames.h"
 #include "model/records/NewProjekt.h"
@@ -19,7 +20,6 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/DockingServices.h"
 #include "model/seams/DocumentServices.h"
-#include "model/seams/EditServices.h"
 #include "model/store/FileNames.h"
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/ProjectioServices.h"
@@ -198,7 +198,7 @@ int32_t CloseProjekt(ProjektInfo* pi, int32_t byUser)
         if (!folder.empty())
         {
             CloseProjektsInFolder(folder);
-            halmora::seams::Edit().deleteDirectoryTree(folder.c_str());
+            halmora::model::DeleteFolderTree(folder.c_str(), 0);
         }
     }
 
@@ -261,17 +261,14 @@ int32_t CloseAllProjekte(int32_t spareClips, ProjektInfo* except)
         }
         if (!zez)
             break;
-        if (zez->pi_Doc)
+        // A project with a document closes through it (CloseProjekt asks the document and drops its
+        // docked window); one the user keeps stops the closing.
+        const bool withDocument = zez->pi_Doc != nullptr;
+        if (!CloseProjekt(zez, 1) && withDocument)
         {
-            if (!halmora::seams::Docking().closeDocumentWindow(zez))
-            {
-                halmora::model::PostChange(
-                    halmora::model::Change::OfView(nullptr, halmora::model::kViewDockingFrames));
-                return 0;
-            }
+            halmora::model::PostChange(halmora::model::Change::OfView(nullptr, halmora::model::kViewDockingFrames));
+            return 0;
         }
-        else
-            CloseProjekt(zez, 1);
     }
 
     // Undo copies and kept projects (draw-lock bit 1) go last in their order; the others are

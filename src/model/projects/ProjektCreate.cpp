@@ -12,6 +12,7 @@
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/effectchains/EffectDataFiles.h"
+#include "model/projects/DiskSpace.h"
 #include "model/projects/ProjectFileNames.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreateSteps.h"
@@ -19,7 +20,6 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/seams/DocumentServices.h"
-#include "model/seams/EditServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/RoutingServices.h"
 #include "model/seams/SurroundServices.h"
@@ -140,7 +140,7 @@ bool CreateHasDiskSpace(NewProjekt* request, char* nameBuffer)
 {
     for (;;)
     {
-        const int32_t answer = halmora::seams::Edit().checkDiskSpaceForLength(request);
+        const int32_t answer = halmora::model::CheckDiskSpaceForLength(nullptr, request, 1, 1);
         if (answer == 0)
             return false;
         if (answer != 2)

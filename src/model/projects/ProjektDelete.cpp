@@ -1,6 +1,7 @@
 // Deleting a project, its tracks and its undo steps; the page trim after the last project; the
 // deferred plug-in deletion list of the undo restore.
 #include "model/projects/ProjektClose.h"
+#include "model/projects/WaveUndo.h"
 
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
@@ -296,7 +297,7 @@ void DeleteProjekt(ProjektInfo* pi)
     DeleteUndoList(pi, 0);
     // A wave project's own history: entries whose undo projects hold audio, not snapshots.
     if (pi->pi_Kind == PI_KIND_WAVE && GetHead(&pi->pi_WaveUndo))
-        halmora::seams::Edit().freeWaveUndoList(pi);
+        halmora::model::FreeUndoList(pi);
     DeleteUndoList(pi, 1);
     FreeTempoMapCopies(pi);
 

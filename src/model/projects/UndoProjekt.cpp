@@ -1,7 +1,9 @@
 #include "model/projects/UndoProjekt.h"
 #include "model/base/ChangeChannel.h"
+#include "model/projects/WaveUndo.h"
 #include "model/tracks/SampleLife.h"
 #include "model/tracks/TrackRecordNames.h"
+#include "model/tracks/TrackLike.h"
 
 #include "model/projects/ProjektClose.h"
 
@@ -419,7 +421,7 @@ bool ReconcileTrackCount(ProjektInfo* projekt, ProjektInfo* step)
         SampleInfo* first = UndoFirstTrack(projekt);
         for (; surplus < 0; ++surplus)
         {
-            SampleInfo* track = halmora::seams::Edit().createTrackLike(projekt, first, projekt->pi_Mode, 0);
+            SampleInfo* track = halmora::model::CreateTrackLike(projekt, first);
             if (!track)
                 break;
             track->si_CreationTime = 0;
@@ -718,7 +720,7 @@ int32_t UndoProjekt(ProjektInfo* projekt, DWORD flags)
         return 0;
     if (projekt->pi_Kind == PI_KIND_WAVE)
     {
-        halmora::seams::Edit().waveUndoLastStep(projekt);
+        halmora::model::UndoLastStep(projekt, 0);
         return 0;
     }
     if (!UndoSwitchedOn() && (flags & UNDO_REPORT_OFF))
@@ -759,7 +761,7 @@ int32_t RedoProjekt(ProjektInfo* projekt)
         return 0;
     if (projekt->pi_Kind == PI_KIND_WAVE)
     {
-        halmora::seams::Edit().waveRedoLastStep(projekt);
+        halmora::model::RedoLastStep(projekt, 0);
         return 0;
     }
     if (!UndoSwitchedOn())

@@ -2,7 +2,6 @@
 // once and answers what its callers rely on until the owner installs its function.
 #include "model/seams/DockingServices.h"
 
-#include "model/projects/ProjektClose.h"
 #include "platform/base/Pending.h"
 
 namespace halmora::seams
@@ -21,11 +20,6 @@ constinit ServiceTable<DockingServices> g_dockingServices{DockingServices{
         return false;
     },
     .dropDockedWindow = [](void*) { HALMORA_PENDING("GetDockingManager::Drop"); },
-    .closeDocumentWindow = [](ProjektInfo* projekt) -> bool
-    {
-        HALMORA_PENDING("GetDockingManager::Close");
-        return CloseProjekt(projekt, 1) != 0;
-    },
     .bringDocumentToFront = [](ProjektInfo*, bool) { HALMORA_PENDING("GetDockingManager::Activate"); },
 }};
 const TableRegistration<DockingServices> g_dockingRegistration{"DockingServices"};

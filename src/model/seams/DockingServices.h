@@ -19,9 +19,6 @@ struct DockingServices
     bool (*dockedWindowExists)(void* window);
     // Drops the docked window and activates the remaining content.
     void (*dropDockedWindow)(void* window);
-    // Closes a virtual project with a document through its docked window; false when the user keeps it.
-    // Stand-in: the project is closed as by the user.
-    bool (*closeDocumentWindow)(ProjektInfo* projekt);
     // Brings the document's window to the front (with focus: its drawing window).
     void (*bringDocumentToFront)(ProjektInfo* projekt, bool focus);
 };

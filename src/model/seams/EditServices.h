@@ -1,8 +1,10 @@
-// What the data model asks of the edit operations: the project length, objects on tracks (split,
-// delete, gaps, free ranges and group numbers), the copies of objects and channel data that undo and
-// the wave views make, inserted tracks, the wave-project undo history and the deletion of folders and
-// wave-project files. The edit code installs its functions at start-up (app/EngineWiring); until then
-// each slot is a pending stand-in, some doing the plain part of the work on the records. Main thread.
+// What the data model asks of the edit operations above it: the cut mode and the panes, copies of
+// wave projects, the stereo merge, inserted tracks, objects on tracks (split, delete, gaps) where
+// the project file's kept records and the fades take part, the copies of objects that undo makes,
+// and placing a wave project as an object. What touches only the model's records is the model's
+// own (group numbers, free track ranges, project lengths, disk space, the wave-project undo
+// history). The edit code installs its functions at start-up (app/EngineWiring); until then each
+// slot is a pending stand-in, some doing the plain part of the work on the records. Main thread.
 #pragma once
 
 #include "platform/base/ServiceTable.h"
@@ -14,40 +16,18 @@ struct ProjektInfo;
 struct SampleInfo;
 struct PlayListEntry;
 struct MarkerListEntry;
-struct NewProjekt;
 
 namespace halmora::seams
 {
 struct EditServices
 {
     // ---- projects -------------------------------------------------------------------------------
-    // Lengthens a wave project's channels (silence) to `length`; 1 or 0. Stand-in: the channels' sample size.
-    int32_t (*setProjectLengthOfProject)(ProjektInfo* wave, int64_t length);
-    // 0 abort, 1 room enough, 2 too little room on the drive of the request's folder. Stand-in: the free
-    // space the application reports against the bytes of all channels.
-    int32_t (*checkDiskSpaceForLength)(const NewProjekt* request);
-    // The bytes of the project's data (complete save).
-    int64_t (*calculateProjectDataSize)(ProjektInfo* projekt, int32_t copyOnlyUsed);
     // Switches the source/destination cut mode. Stand-in: toggles the project flag.
     void (*toggleCutMode)(ProjektInfo* projekt);
     // Clears a pane's view pointer.
     void (*clearViewPointer)(ProjektInfo* projekt, int32_t pane);
-    // Tells the user that no new project could be opened.
-    void (*showCannotOpenNewProjectMessage)();
-    // Deletes a folder with everything in it. Stand-in: the file system's recursive removal.
-    void (*deleteDirectoryTree)(const char* folder);
     // Closes the source projects queued on a wave project.
     void (*closeQueuedSourceProjekts)(ProjektInfo* wave);
-    // Detaches every object of every virtual project (and its undo steps) that plays the wave project.
-    // Stand-in: the objects of open virtual projects lose their source.
-    void (*eraseWaveProjectFiles)(ProjektInfo* wave);
-    // Undoes the last step of a wave project.
-    void (*waveUndoLastStep)(ProjektInfo* projekt);
-    // Redoes the last step of a wave project.
-    void (*waveRedoLastStep)(ProjektInfo* projekt);
-    // Frees a wave project's undo history (its entries and their undo projects). Stand-in: the entries
-    // are unlinked and their undo projects deleted.
-    void (*freeWaveUndoList)(ProjektInfo* wave);
     // Writes a copy of a wave project to a new path; the copy, or null.
     ProjektInfo* (*writeWaveProjektCopy)(ProjektInfo* user, ProjektInfo* wave, const char* newPath);
     // Writes a decoded copy of a compressed wave project to a new path; the copy, or null.
@@ -59,13 +39,6 @@ struct EditServices
     // ---- tracks and objects ---------------------------------------------------------------------
     // Inserts `count` tracks after track index `after` (-1: at the top); 1 or 0.
     int32_t (*insertTracks)(ProjektInfo* zez, int32_t after, int32_t count);
-    // A new track shaped like the template (not linked). Stand-in: a length-only track.
-    SampleInfo* (*createTrackLike)(ProjektInfo* projekt, SampleInfo* templateTrack, int32_t index,
-                                   DWORD flags);
-    // A group number no object of the project uses. Stand-in: 1 + the largest in use.
-    SHORT (*findFreeGroupNumber)(ProjektInfo* zez);
-    // No object of the track overlaps [from, from + length). Stand-in: the objects are compared.
-    bool (*isTrackRangeFree)(ProjektInfo* zez, SampleInfo* track, int64_t from, int64_t length);
     // Splits the object at a track position; the right part (linked after it), or null.
     PlayListEntry* (*splitObjectAtPosition)(ProjektInfo* zez, SampleInfo* track, PlayListEntry* object,
                                             int64_t position);
@@ -76,8 +49,6 @@ struct EditServices
     // Removes the track's objects in [from, to), cutting those across the edges. Stand-in: the objects lying
     // wholly inside go.
     void (*deleteObjectsInRange)(ProjektInfo* zez, SampleInfo* track, int64_t from, int64_t to);
-    // Copies a channel's whole data into another of the same length; 1 or 0. Stand-in: value by value.
-    int32_t (*copyChannelData)(ProjektInfo* projekt, SampleInfo* source, SampleInfo* target);
     // Copies a track's objects into a step's track (`older`: the matching track of the next older step); 1,
     // or 0 when an object could not be made. Stand-in: full copies, no references to the older step.
     int32_t (*copyTrackObjectsForUndo)(ProjektInfo* step, SampleInfo* source, SampleInfo* target,

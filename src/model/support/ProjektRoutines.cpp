@@ -9,6 +9,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/seams/EditServices.h"
+#include "model/store/SampleMoves.h"
 #include "platform/kernel/Time.h"
 
 #include <cmath>
@@ -86,7 +87,7 @@ void CopyTrackContents(ProjektInfo* projekt, SampleInfo* source, SampleInfo* tar
         // The whole track: objects behind the project's length are contents as well.
         halmora::seams::Edit().restoreTrackObjectsFromUndo(projekt, source, target, INT64_MIN, INT64_MAX, 0x202000);
     else
-        halmora::seams::Edit().copyChannelData(projekt, source, target);
+        halmora::model::CopyWholeSampleData(source, target);
 }
 
 void ShareObjectText(ProjektInfo* projekt, PlayListEntry* source, PlayListEntry* target)

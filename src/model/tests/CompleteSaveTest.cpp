@@ -11,6 +11,7 @@
 #include "model/seams/BounceServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/EffectsServices.h"
+#include "model/projects/DiskSpace.h"
 #include "model/seams/ProjectRoutinesServices.h"
 #include "formats/MarkerChunk.h"
 #include "model/store/seams/ProjectioServices.h"
@@ -74,7 +75,6 @@ void InstallCompleteSaveProbes()
     sm::EditServices edit = sm::Edit();
     edit.writeWaveProjektCopy = [](ProjektInfo*, ProjektInfo* wave, const char* path) { return g_saveProbes.copyWave(wave, path); };
     edit.decodeWaveProjektCopy = edit.writeWaveProjektCopy;
-    edit.calculateProjectDataSize = [](ProjektInfo*, int32_t) { return int64_t(5000); };
     sm::Install(edit);
     sm::ReplaceSlot(&sm::ProjectRoutinesServices::closeProjekt, +[](ProjektInfo* p, int32_t) {
         g_saveProbes.close(p);
@@ -346,19 +346,24 @@ TEST_F(CompleteSaveTest, UndoStepsCountAsChangedAfterTheMove)
 TEST_F(CompleteSaveTest, CommandCreatesAMissingFolderAndSaves)
 {
     const std::string chosen = temp_.File("new/folder");
-    g_saveProbes.completeSaveDialog = [](int64_t needed) { return needed == 5000; };
+    int64_t data = -1;
+    g_saveProbes.completeSaveDialog = [&](int64_t needed) { return needed == data; };
     g_saveProbes.effectFilesBytes = [](ProjektInfo*) { return int64_t(1234567); };
     GetCompleteSaveOptions().copyEffectFiles = true;
-    g_saveProbes.browse = [&](UINT titleId, const char* caption, const char*, std::string& out) {
+    std::string caption;
+    g_saveProbes.browse = [&](UINT titleId, const char* text, const char*, std::string& out) {
         EXPECT_EQ(titleId, 1032u);
-        EXPECT_STREQ(caption, "Project: 1.239.567") << "the project data and the effect files";
+        caption = text;
         out = chosen;
         return true;
     };
     Wave(project_, "Take1.wav");
+    data = halmora::model::GetProjectSizeOnDisk(zez_);
+    ASSERT_EQ(data, 51200) << "no wave project is placed in the song: only the project's own estimate";
     script_.Expect(PromptKind::TwoButton, "does not exist!", CompleteSaveReply(1, true));
     EXPECT_EQ(SaveCompleteZez(zez_), 1);
     EXPECT_EQ(GetLastUsedPath(42), chosen) << "the last complete-save folder";
+    EXPECT_EQ(caption, "Project: 1.285.767") << "the project data and the effect files";
     EXPECT_TRUE(fs::exists(chosen + "/Song.ZEZ"));
     EXPECT_TRUE(fs::exists(chosen + "/Take1.wav"));
 }

@@ -5,7 +5,6 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/RecordNames.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EditServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/tracks/ObjectRecords.h"
 #include "osal/seams/AppServices.h"
@@ -40,9 +39,6 @@ protected:
             return d;
         };
         seams::Install(editor);
-        seams::EditServices edit{};
-        edit.findFreeGroupNumber = [](ProjektInfo*) -> SHORT { return 7; };
-        seams::Install(edit);
         seams::ReplaceSlot(&seams::ModelServices::setProjectLength,
                            +[](ProjektInfo* projekt, int64_t length) { projekt->pi_Length = length; });
         DeliverChanges(); // what earlier tests left
@@ -95,7 +91,7 @@ TEST_F(EmptyObjectsTest, ObjectsAreSortedByStart)
     EXPECT_STREQ(GetPlayListEntryName(a, 0), "take");
     EXPECT_EQ(a->ple_EndZeit, 1500);
     EXPECT_EQ(a->ple_SourceEnd, 500);
-    EXPECT_EQ(a->ple_GroupNumber, 7);
+    EXPECT_EQ(a->ple_GroupNumber, 1) << "the smallest number no open project uses";
     EXPECT_EQ(a->ple_Colour, 0x112233u); // placeholders take the defaults
     EXPECT_EQ(a->ple_BackColour, 0x445566u);
     EXPECT_FLOAT_EQ(a->ple_SourceTempo, 120.0f);

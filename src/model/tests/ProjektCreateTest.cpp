@@ -365,6 +365,7 @@ TEST_F(ProjektCreateTest, TooLittleDiskSpaceAndACancelledRequesterCreateNothing)
 {
     seams_.freeSpace = 1000;
     const auto before = ModelLeakSnapshot::Take();
+    script_.Expect(PromptKind::ThreeButton, "but the project needs", Answer(1)); // "Other &Directory"
     script_.Expect(PromptKind::FileDialog, "", Answer(0));
     NewProjekt request = Request(PI_KIND_WAVE, 2, 100000, kLifeHardDisk | SI_KIND_NEW_FILE, "Big.wav");
     EXPECT_EQ(CreateProjekt(&request), nullptr);

@@ -6,15 +6,16 @@
 #include "model/records/SiExtension.h"
 #include "model/seams/EditServices.h"
 #include "model/support/ProjektRoutines.h"
+#include "model/store/VPointer.h"
 #include "model/tracks/ObjectRecords.h"
 
 #include <cstring>
+#include <vector>
 
 namespace halmora::model::test
 {
 namespace
 {
-int g_routineChannelCopies = 0;
 int g_routineObjectCopies = 0;
 int64_t g_routineCopyEnd = 0;
 
@@ -25,16 +26,12 @@ protected:
     {
         StoreFixture::SetUp();
         seams::EditServices probes{};
-        probes.copyChannelData = [](ProjektInfo*, SampleInfo*, SampleInfo*) {
-            ++g_routineChannelCopies;
-            return 1;
-        };
         probes.restoreTrackObjectsFromUndo = [](ProjektInfo*, SampleInfo*, SampleInfo*, int64_t, int64_t end, DWORD) {
             ++g_routineObjectCopies;
             g_routineCopyEnd = end;
         };
         seams::Install(probes);
-        g_routineChannelCopies = g_routineObjectCopies = 0;
+        g_routineObjectCopies = 0;
     }
     void TearDown() override
     {
@@ -85,8 +82,22 @@ TEST_F(ProjektRoutinesTest, TrackContentsByProjectKind)
     ProjektInfo* wave = MakeProjekt(PI_KIND_WAVE);
     SampleInfo* a = AddTrack(wave);
     SampleInfo* b = AddTrack(wave);
+    std::vector<int16_t> values(static_cast<size_t>(a->si_Length));
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<int16_t>(i * 31 - 9000);
+    VPointer* out = CreateShortPointer(a, 0, VP_WRITE, __FILE__, __LINE__, 0, nullptr);
+    ASSERT_NE(out, nullptr);
+    for (const int16_t v : values)
+        WriteSampleRaw(out, v);
+    FreeVPointer(out, __FILE__, __LINE__);
     CopyTrackContents(wave, a, b);
-    EXPECT_EQ(g_routineChannelCopies, 1);
+    std::vector<int16_t> copied(values.size());
+    VPointer* vp = CreateShortPointer(b, 0, VP_READ, __FILE__, __LINE__, 0, nullptr);
+    ASSERT_NE(vp, nullptr);
+    for (auto& v : copied)
+        v = static_cast<int16_t>(ReadSampleRaw(vp));
+    FreeVPointer(vp, __FILE__, __LINE__);
+    EXPECT_EQ(copied, values) << "a wave project's channel is copied value by value";
     ProjektInfo* zez = MakeProjekt(PI_KIND_ZEZ);
     zez->pi_Length = 96000;
     SampleInfo* c = AddTrack(zez);

@@ -77,6 +77,18 @@ TEST_F(WaveViewEditsTest, SplitStereoStopsOnANameClashOrAWrongCount)
     EXPECT_EQ(SplitStereoWaveProjektCommand(wave), 0);
 }
 
+TEST_F(WaveViewEditsTest, SplitStereoReportsANewProjectThatCannotBeMade)
+{
+    ProjektInfo* wave = MakeWave("pair", 2, 100);
+    seams::DocumentServices refusing = seams::Document();
+    refusing.runNewProjectCommand = [](NewProjekt*) -> ProjektInfo* { return nullptr; };
+    const seams::ScopedInstall<seams::DocumentServices> installed(refusing);
+    ExpectMessage("Could not open new project");
+    EXPECT_EQ(SplitStereoWaveProjekt(wave, 0), nullptr);
+    EXPECT_EQ(wave->pi_Mode, 2) << "the wave keeps both channels";
+    EXPECT_STREQ(wave->pi_Name, "pair.HDP");
+}
+
 TEST_F(WaveViewEditsTest, SplitStereoAsksBeforeTheRemainingChannelTakesAUsersFileName)
 {
     // The channel that stays is renamed to the one-channel name "pair.wav"; that rename replaces

@@ -9,11 +9,11 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EditServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/TempoServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/store/seams/ProjectLength.h"
+#include "model/tracks/ObjectGroupNumbers.h"
 #include "model/tracks/ObjectRecords.h"
 #include "osal/seams/AppServices.h"
 
@@ -130,7 +130,7 @@ PlayListEntry* AddEmptyObjectToTrack(ProjektInfo* zez, int64_t start, int32_t tr
     SampleInfo* track = trackIndex >= 0 && trackIndex < zez->pi_Mode ? EmptyTrackAt(zez, trackIndex) : nullptr;
     if (!track)
         return nullptr;
-    const SHORT group = halmora::seams::Edit().findFreeGroupNumber(zez);
+    const SHORT group = static_cast<SHORT>(halmora::model::FindFreeGroupNumber());
     PlayListEntry* object = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
     if (!object)
         return nullptr;

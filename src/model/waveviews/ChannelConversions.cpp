@@ -1,5 +1,6 @@
 // Channel conversions of wave projects: folding a stereo project into one channel, adding a
 // second channel to a mono project, and moving a project's last channel to another project.
+#include "model/store/SampleMoves.h"
 #include "model/tracks/SampleLife.h"
 #include "model/waveviews/WaveView.h"
 
@@ -7,7 +8,6 @@
 #include "model/base/Prompts.h"
 #include "model/store/SampleRecords.h"
 #include "model/waveviews/WaveViewDetail.h"
-#include "model/seams/EditServices.h"
 #include "model/seams/OfflineFxServices.h"
 #include "model/seams/ProjectRoutinesServices.h"
 
@@ -91,7 +91,7 @@ int32_t AddSecondChannel(ProjektInfo* wave)
     if (!second)
         return 0;
     second->si_SampleRate = first->si_SampleRate;
-    if (!halmora::seams::Edit().copyChannelData(wave, first, second))
+    if (!halmora::model::CopyWholeSampleData(first, second))
     {
         ChannelConversionFreeChannel(wave, second);
         return 0;

@@ -5,6 +5,8 @@
 #include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
+#include "model/projects/ProjectLength.h"
+#include "model/projects/WaveObjectsDetach.h"
 #include "model/store/FileNames.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/waveviews/WaveViewDetail.h"
@@ -98,9 +100,9 @@ int32_t WaveJoinLink(ProjektInfo* right, ProjektInfo* left)
     }
     const int64_t leftLength = FirstTrack(left)->si_Length;
     const int64_t rightLength = FirstTrack(right)->si_Length;
-    if (leftLength < rightLength && !halmora::seams::Edit().setProjectLengthOfProject(left, rightLength))
+    if (leftLength < rightLength && !halmora::model::SetProjectLengthOfProject(left, rightLength, 0))
         return 0;
-    if (rightLength < leftLength && !halmora::seams::Edit().setProjectLengthOfProject(right, leftLength))
+    if (rightLength < leftLength && !halmora::model::SetProjectLengthOfProject(right, leftLength, 0))
         return 0;
 
     int32_t index = left->pi_Mode;
@@ -160,7 +162,7 @@ bool WaveDeleteOne(const std::string& folder, const std::string& name, const std
         if (ShowMessageDialogText(Text(21451, "This file is still open !\nWould you continue to delete ?"),
                                   Text(501, "Delete"), Text(21368, "&Cancel"), nullptr, 0, nullptr) != 1)
             return false;
-        halmora::seams::Edit().eraseWaveProjectFiles(open);
+        halmora::model::DetachObjectsFromWaveProject(open);
         halmora::seams::ProjectRoutines().closeProjekt(open, 1);
         if (FindOpenWaveProjektByName(hdpName, folder.c_str()))
         {

@@ -7,6 +7,7 @@
 #include "model/base/ChangeChannel.h"
 #include "model/base/Prompts.h"
 #include "model/program/Notifications.h"
+#include "model/projects/ProjectMessages.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
@@ -212,7 +213,7 @@ ProjektInfo* SplitStereoWaveProjekt(ProjektInfo* wave, int32_t)
     ProjektInfo* created = SplitStereoCreate(wave, name);
     if (!created)
     {
-        halmora::seams::Edit().showCannotOpenNewProjectMessage();
+        halmora::model::ShowCannotOpenNewProjectMessage();
         return nullptr;
     }
     if (!SplitStereoRenameRemaining(wave, remaining))
@@ -277,7 +278,7 @@ int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave)
     ProjektInfo* created = SplitStereoCreate(wave, name);
     if (!created)
     {
-        halmora::seams::Edit().showCannotOpenNewProjectMessage();
+        halmora::model::ShowCannotOpenNewProjectMessage();
         return 0;
     }
     if (!SplitStereoRenameRemaining(wave, remaining))

@@ -2,6 +2,8 @@
 // their wave project became shorter.
 #include "model/projects/ClipProjects.h"
 #include "model/projects/OpenProjektLookup.h"
+#include "model/tracks/ObjectGroupNumbers.h"
+#include "model/projects/ProjectLength.h"
 #include "model/waveviews/WaveView.h"
 
 #include "model/base/ChangeChannel.h"
@@ -333,7 +335,7 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
         BuildProjektOverviews(source);
         source->pi_DrawLock &= ~PI_DL_OVERVIEW_PENDING;
     }
-    const SHORT group = source->pi_Mode <= 1 ? SHORT{0} : halmora::seams::Edit().findFreeGroupNumber(zez);
+    const SHORT group = source->pi_Mode <= 1 ? SHORT{0} : static_cast<SHORT>(halmora::model::FindFreeGroupNumber());
     if (firstTrack < 0 || firstTrack >= zez->pi_Mode)
         return nullptr;
 
@@ -453,7 +455,7 @@ PlayListEntry* InsertObjectOnTrack(ProjektInfo* zez, int64_t position, int32_t t
         const int64_t length = usePosition ? std::llabs(source->pi_RangeInfo.ri_Right - source->pi_RangeInfo.ri_Left)
                                            : zez->pi_Length;
         const int64_t from = usePosition ? position : 0;
-        if (!halmora::seams::Edit().isTrackRangeFree(zez, TrackAt(zez, trackIndex), from, length) && zez->pi_Mode < 1000)
+        if (!halmora::model::IsTrackFreeForRange(zez, trackIndex, from, length, nullptr, false) && zez->pi_Mode < 1000)
         {
             if (trackIndex > 0)
             {
@@ -483,7 +485,7 @@ PlayListEntry* InsertObjectOnFreeTrack(ProjektInfo* zez, int64_t position, int32
     if (lastVisible <= 0 || lastVisible > zez->pi_Mode)
         lastVisible = zez->pi_Mode;
     for (int32_t i = startTrack; i < lastVisible; ++i)
-        if (halmora::seams::Edit().isTrackRangeFree(zez, TrackAt(zez, i), std::max<int64_t>(position, 0), length))
+        if (halmora::model::IsTrackFreeForRange(zez, i, std::max<int64_t>(position, 0), length, nullptr, false))
             return InsertObjectFromWaveProjekt(zez, position, i, colourB, colourA, objectFlags, name, redraw,
                                                outTrack, 1, 1, 0);
     for (PlayListEntry* o = FirstObject(TrackAt(zez, startTrack)); o; o = NextObject(o))
@@ -606,7 +608,7 @@ int32_t InsertSilenceInWaveView(ProjektInfo* zez, int64_t position, int64_t leng
     if (target)
     {
         oldLength = target->pi_Length;
-        if (!halmora::seams::Edit().setProjectLengthOfProject(target, oldLength + length))
+        if (!halmora::model::SetProjectLengthOfProject(target, oldLength + length, 0))
             return 0;
     }
     else if (!(target = WaveInsertCreateSilence(zez, linked, length)))

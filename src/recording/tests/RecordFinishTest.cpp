@@ -8,7 +8,6 @@
 #include "model/projects/UndoProjekt.h"
 #include "model/records/PlayListEntry.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EditServices.h"
 #include "model/store/SampleOverview.h"
 #include "platform/base/ServiceTable.h"
 #include "platform/profile/PrivateProfile.h"

@@ -1,4 +1,5 @@
 // The internal default and monitoring projects and the monitoring settings that follow them.
+#include "model/tracks/TrackLike.h"
 #include "tracks/InternalProjects.h"
 
 #include "arranger/model/TrackWalk.h"
@@ -47,7 +48,7 @@ int32_t ProbeInsertTracks(ProjektInfo* projekt, int32_t after, int32_t count)
     for (int32_t i = 0; i < count; ++i)
     {
         SampleInfo* first = static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks));
-        SampleInfo* track = seams::Edit().createTrackLike(projekt, first, projekt->pi_Mode, 0);
+        SampleInfo* track = model::CreateTrackLike(projekt, first);
         if (!track)
             return 0;
         InsertNodeAfterLocked(&projekt->pi_Tracks, track, after < 0 ? nullptr : at, &projekt->pi_Mode, -2);

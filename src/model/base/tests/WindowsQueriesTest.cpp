@@ -177,7 +177,7 @@ TEST(WindowsQueriesReport, MemoryReportNamesTheRelease)
         v.platformId = 2;
         YqOSAL::SetSystemVersionForTesting(&v);
         ResetOsVersionRecord();
-        const OsDescription os = halmora::seams::Storage<halmora::model::ModelHooks>().Pending().osDescription();
+        const OsDescription os = DescribeOperatingSystem();
         EXPECT_STREQ(os.versionName, c.name);
         EXPECT_EQ(os.major, static_cast<int32_t>(c.major));
         EXPECT_EQ(os.build, static_cast<int32_t>(c.build));

@@ -1,8 +1,8 @@
-#include "edit/SampleMoves.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleCancel.h"
+#include "model/store/SampleMoves.h"
 #include "model/store/SampleOverview.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/SampleStoreSeams.h"
@@ -20,7 +20,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace halmora::edit
+namespace halmora::model
 {
 namespace
 {
@@ -776,4 +776,11 @@ int32_t SwapSampleData(SampleInfo* first, SampleInfo* second, int64_t firstPosit
     BuildSecondOverviewLevel(first, firstPosition, firstPosition + count - 1);
     return swapped;
 }
-} // namespace halmora::edit
+int32_t CopyWholeSampleData(SampleInfo* source, SampleInfo* destination)
+{
+    if (!source || !destination || source->si_Length != destination->si_Length ||
+        source->si_Channels != destination->si_Channels)
+        return 0;
+    return CopySampleData(source, destination, 0, 0, source->si_Length, 176, 0);
+}
+} // namespace halmora::model

@@ -14,7 +14,7 @@
 struct ProjektInfo;
 struct PlayListEntry;
 
-namespace halmora::edit
+namespace halmora::model
 {
 // Step kinds: the label and how a restore treats the entry.
 constexpr int32_t kUndoKindEffect = 1;  // exchange (the length may change)
@@ -76,4 +76,4 @@ ProjektInfo* GetWaveUndoProjekt(const PlayListEntry* entry);
 // Set while the undo-file space question's "&Cancel" or an Escape asked the running operation to
 // stop; an edit tests it after CreateUndoStep answered null.
 bool UndoStepCancelled();
-} // namespace halmora::edit
+} // namespace halmora::model

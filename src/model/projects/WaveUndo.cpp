@@ -1,9 +1,7 @@
-#include "edit/WaveUndo.h"
 
-#include "edit/DiskSpace.h"
-#include "edit/SampleMoves.h"
-#include "edit/ViewRanges.h"
-#include "edit/WaveTracks.h"
+#include "model/projects/DiskSpace.h"
+#include "model/projects/ViewRanges.h"
+#include "model/projects/WaveTracks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/base/Settings.h"
@@ -14,6 +12,7 @@
 #include "model/projects/ProjektLists.h"
 #include "model/projects/ProjektNames.h"
 #include "model/projects/UndoProjekt.h"
+#include "model/projects/WaveUndo.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
@@ -21,6 +20,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/FileNames.h"
+#include "model/store/SampleMoves.h"
 #include "model/store/SampleRecords.h"
 #include "model/tracks/ObjectRecords.h"
 #include "platform/kernel/Time.h"
@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-namespace halmora::edit
+namespace halmora::model
 {
 namespace
 {
@@ -117,7 +117,7 @@ int32_t WaveUndoSpaceFor(NewProjekt& request, char* folder)
 {
     for (;;)
     {
-        const int32_t check = CheckDiskSpaceForLength(nullptr, &request, 1, 0);
+        const int32_t check = model::CheckDiskSpaceForLength(nullptr, &request, 1, 0);
         if (check == 1)
             return 1;
         if (check == 0)
@@ -179,7 +179,7 @@ int32_t WaveUndoResize(ProjektInfo* projekt, int64_t frames)
         if (!SetSampleSize(track, frames * track->si_Channels, 1, 0, 0))
             return 0;
         if (frames > old)
-            WriteSilence(track, old * track->si_Channels, (frames - old) * track->si_Channels, 0, 0, 0);
+            model::WriteSilence(track, old * track->si_Channels, (frames - old) * track->si_Channels, 0, 0, 0);
     }
     projekt->pi_Length = frames;
     return 1;
@@ -195,9 +195,9 @@ void WaveUndoMoveTail(ProjektInfo* projekt, int64_t from, int64_t to, int64_t co
     {
         const int64_t f = track->si_Channels;
         if (to < from)
-            CopySampleData(track, track, from * f, to * f, count * f, 32968, 0);
+            model::CopySampleData(track, track, from * f, to * f, count * f, 32968, 0);
         else
-            MoveSampleDataBackward(track, track, from * f, to * f, count * f, 32968, 0);
+            model::MoveSampleDataBackward(track, track, from * f, to * f, count * f, 32968, 0);
     }
 }
 } // namespace
@@ -315,9 +315,9 @@ ProjektInfo* CreateUndoStep(ProjektInfo* projekt, int64_t saveStart, int64_t sav
     for (size_t i = 0; ok && i < source.size(); ++i)
     {
         const int64_t f = source[i]->si_Channels;
-        ok = CopySampleData(source[i], target[i], f * saveStart, 0, f * (saveEnd - saveStart), 176, progress) != 0;
+        ok = model::CopySampleData(source[i], target[i], f * saveStart, 0, f * (saveEnd - saveStart), 176, progress) != 0;
     }
-    if (!ok || !EditNotCancelled())
+    if (!ok || !model::EditNotCancelled())
     {
         g_waveUndoContinue = false;
         WaveUndoCloseProjekt(undo);
@@ -419,7 +419,7 @@ void RestoreUndoStep(ProjektInfo* projekt, PlayListEntry* entry, int32_t directi
     if (!projekt || !entry || !undo || !IsProjekt(undo))
         return;
     // A restore always runs to its end: a tail moved half-way could not be repaired.
-    SetEditNotCancelled(true);
+    model::SetEditNotCancelled(true);
     const int64_t L = projekt->pi_Length;
     const int64_t S = entry->ple_StartZeit;
     const int64_t E = entry->ple_EndZeit - entry->ple_StartZeit;
@@ -447,7 +447,7 @@ void RestoreUndoStep(ProjektInfo* projekt, PlayListEntry* entry, int32_t directi
         const std::vector<SampleInfo*> from = WaveTracks(undo);
         const std::vector<SampleInfo*> to = WaveTracks(projekt);
         for (size_t i = 0; i < from.size() && i < to.size(); ++i)
-            CopySampleData(from[i], to[i], 0, S * to[i]->si_Channels, undo->pi_Length * from[i]->si_Channels,
+            model::CopySampleData(from[i], to[i], 0, S * to[i]->si_Channels, undo->pi_Length * from[i]->si_Channels,
                            32968, 0);
     }
     else if (kind != kUndoKindEffect || U == E)
@@ -552,12 +552,12 @@ void SwapProjectRange(ProjektInfo* first, ProjektInfo* second, int64_t firstStar
         const int64_t lengthA = firstLength * fa;
         const int64_t lengthB = secondLength * fb;
         const int64_t common = std::min(lengthA, lengthB);
-        SwapSampleData(a[i], b[i], firstStart * fa, secondStart * fb, common);
+        model::SwapSampleData(a[i], b[i], firstStart * fa, secondStart * fb, common);
         if (lengthA > lengthB)
-            CopySampleData(a[i], b[i], firstStart * fa + common, secondStart * fb + common, lengthA - common, 21303, 0);
+            model::CopySampleData(a[i], b[i], firstStart * fa + common, secondStart * fb + common, lengthA - common, 21303, 0);
         else if (lengthB > lengthA)
-            CopySampleData(b[i], a[i], secondStart * fb + common, firstStart * fa + common, lengthB - common, 21303, 0);
+            model::CopySampleData(b[i], a[i], secondStart * fb + common, firstStart * fa + common, lengthB - common, 21303, 0);
         std::swap(a[i]->si_Bits, b[i]->si_Bits);
     }
 }
-} // namespace halmora::edit
+} // namespace halmora::model

@@ -1,5 +1,5 @@
-#include "edit/TempFiles.h"
 
+#include "model/program/TempFiles.h"
 #include "model/program/TempFolder.h"
 #include "model/store/FileLayer.h"
 
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace halmora::edit
+namespace halmora::model
 {
 namespace
 {
@@ -100,4 +100,4 @@ void DeleteTempFolderFiles()
             DeleteFolderTree((parent + name).c_str(), 0);
     GetTempFolder();
 }
-} // namespace halmora::edit
+} // namespace halmora::model

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace halmora::edit
+namespace halmora::model
 {
 inline std::vector<SampleInfo*> WaveTracks(ProjektInfo* projekt)
 {
@@ -18,4 +18,4 @@ inline std::vector<SampleInfo*> WaveTracks(ProjektInfo* projekt)
         tracks.push_back(static_cast<SampleInfo*>(n));
     return tracks;
 }
-} // namespace halmora::edit
+} // namespace halmora::model

@@ -1,6 +1,6 @@
-#include "edit/ViewRanges.h"
+#include "model/projects/ViewRanges.h"
 
-#include "edit/WaveTracks.h"
+#include "model/projects/WaveTracks.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PoolRecords.h"
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace halmora::edit
+namespace halmora::model
 {
 namespace
 {
@@ -230,4 +230,4 @@ void ClampViewStatesToLength(ProjektInfo* projekt)
             pane.firstSample = std::max<int64_t>(pane.lastSample - width, 0);
         }
 }
-} // namespace halmora::edit
+} // namespace halmora::model

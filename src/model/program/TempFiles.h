@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace halmora::edit
+namespace halmora::model
 {
 // Deletes every file of this instance's temporary-files folder (and creates the folder when
 // missing), and the folders left by instances that no longer run. Folders of running instances
@@ -14,4 +14,4 @@ void DeleteTempFolderFiles();
 // moves the files to the desktop trash instead of deleting them. 1 when the folder is gone, 0 for
 // an empty path or a failure.
 int32_t DeleteFolderTree(const char* folder, int32_t recycle);
-} // namespace halmora::edit
+} // namespace halmora::model

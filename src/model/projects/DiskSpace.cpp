@@ -1,16 +1,16 @@
-#include "edit/DiskSpace.h"
 
-#include "edit/WaveTracks.h"
+#include "model/projects/DiskSpace.h"
 #include "osal/seams/AppServices.h"
 #include "model/base/Prompts.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
+#include "model/records/SampleInfo.h"
 
 #include <cstdio>
 #include <string>
 
-namespace halmora::edit
+namespace halmora::model
 {
 namespace
 {
@@ -43,8 +43,8 @@ int64_t DiskSpaceWaveSize(ProjektInfo* wave)
 
 bool DiskSpaceUses(ProjektInfo* zez, ProjektInfo* wave)
 {
-    for (SampleInfo* track : WaveTracks(zez))
-        for (ListNode* n = GetHead(&track->si_Objects); n; n = GetSucc(n))
+    for (ListNode* t = GetHead(&zez->pi_Tracks); t; t = GetSucc(t))
+        for (ListNode* n = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); n; n = GetSucc(n))
         {
             const auto* object = static_cast<PlayListEntry*>(n);
             if (object->ple_SI && object->ple_SI->si_Projekt == wave)
@@ -133,4 +133,4 @@ int32_t CheckDiskSpaceForLength(ProjektInfo* projekt, const NewProjekt* request,
     const int32_t answer = ShowTextDialog(text, "Other &Directory", "&Cancel", "&Ignore", 0, 0, nullptr);
     return answer == 1 ? 2 : answer == 5 ? 1 : 0;
 }
-} // namespace halmora::edit
+} // namespace halmora::model

@@ -8,7 +8,7 @@
 struct NewProjekt;
 struct ProjektInfo;
 
-namespace halmora::edit
+namespace halmora::model
 {
 // The estimate of a wave project's files, or of a virtual project with the wave projects it plays.
 int64_t GetProjectSizeOnDisk(ProjektInfo* projekt);
@@ -17,4 +17,4 @@ int64_t GetProjectSizeOnDisk(ProjektInfo* projekt);
 int32_t CheckDiskSpaceForLength(ProjektInfo* projekt, const NewProjekt* request, int32_t copies, int32_t ask);
 // The estimate of the new file of a request (with the project's marker overhead when given).
 int64_t EstimateNewFileBytes(ProjektInfo* projekt, const NewProjekt* request);
-} // namespace halmora::edit
+} // namespace halmora::model

@@ -13,12 +13,15 @@
 
 struct SampleInfo;
 
-namespace halmora::edit
+namespace halmora::model
 {
 // Copies forwards (use it for moves to lower positions inside one sample). The count is cut to
 // what both samples hold. 1 done, 0 cancelled or a pointer could not be made.
 int32_t CopySampleData(SampleInfo* source, SampleInfo* destination, int64_t sourcePosition,
                        int64_t destinationPosition, int64_t count, int32_t progressTextId, int32_t cancellable);
+// Copies all values of a channel into another of the same length and channel count (the channel
+// conversions, a track's contents); 1, or 0 when they differ or the copy failed.
+int32_t CopyWholeSampleData(SampleInfo* source, SampleInfo* destination);
 // Copies from the end backwards (moves to higher positions inside one sample, opening a gap).
 // Both samples have one format. 1 done, 0 cancelled or a pointer could not be made.
 int32_t MoveSampleDataBackward(SampleInfo* source, SampleInfo* destination, int64_t sourcePosition,
@@ -48,4 +51,4 @@ bool EditEscapeCancels();
 // The not-cancelled flag: 1 while the running operation may go on.
 bool EditNotCancelled();
 void SetEditNotCancelled(bool goOn);
-} // namespace halmora::edit
+} // namespace halmora::model

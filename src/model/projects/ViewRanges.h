@@ -7,7 +7,7 @@
 
 struct ProjektInfo;
 
-namespace halmora::edit
+namespace halmora::model
 {
 // Edit types of whole-project edits.
 constexpr int32_t kEditTypeDelete = 1;
@@ -24,4 +24,4 @@ void UpdateViewRangesAfterEdit(ProjektInfo* projekt, int64_t lengthArgument, int
                                double factor, int32_t updateCurves, int32_t markerFlags);
 // Windows that reach past the project's end end at its end (their width kept where it fits).
 void ClampViewStatesToLength(ProjektInfo* projekt);
-} // namespace halmora::edit
+} // namespace halmora::model
