@@ -8,7 +8,7 @@
 #include "playback/BounceState.h"
 #include "playback/BounceUnits.h"
 #include "playback/PortTables.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "devices/DeviceOptions.h"
 
 #include "osal/TimeUnits.h"
 #include "platform/base/Realtime.h"
@@ -208,7 +208,7 @@ void BuildOutputPortMaps()
     const int32_t ports = GetAudioOutUnitCount(0);
     // The user's order and hidden ports (PortTables.h): port i plays on device map[i].
     int32_t map[kMaxPorts];
-    const int32_t mapped = BuildPortMap(map, UnitDevices().asioOutput() ? AsioOutPortTable() : WaveOutPortTable(),
+    const int32_t mapped = BuildPortMap(map, IsAsioDeviceMode() ? AsioOutPortTable() : WaveOutPortTable(),
                                         ports, false);
     for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
         s.portMap[i] = i < mapped ? map[i] : -1;

@@ -10,7 +10,8 @@
 #include "playback/SpecialSource.h"
 #include "playback/EngineProject.h"
 #include "playback/PlayState.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "devices/DeviceOptions.h"
+#include "playback/UnitDevice.h"
 #include "platform/base/Realtime.h"
 #include "platform/kernel/Threads.h"
 #include "model/store/seams/DevicesServices.h"
@@ -623,7 +624,7 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
     const auto started = std::chrono::steady_clock::now();
     // The engine clock follows the device, not the millisecond timer alone.
     if (words.playing && m && u.aou_SourceKind == 1 && u.aou_Handle)
-        if (const int64_t at = u.aou_ClockFromBlocks ? 0 : UnitDevices().devicePosition(&u); at >= 0)
+        if (const int64_t at = u.aou_ClockFromBlocks ? 0 : UnitDevicePosition(&u); at >= 0)
         {
             const int64_t played = AnchorEngineClock(at, u.aou_SampleRate, u.aou_BlockFrames, u.aou_ClockFromBlocks);
             if (!words.stopPending)
@@ -672,8 +673,8 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
         u.aou_PlayPosition = -1;
         return;
     }
-    const bool refilled = (u.aou_Options & UnitOptionGroupDriver) && !UnitDevices().asioOutput()
-                              ? UnitDevices().sendLinkedBlock(&u, header) != 0
+    const bool refilled = (u.aou_Options & UnitOptionGroupDriver) && !IsAsioDeviceMode()
+                              ? SendLinkedBlock(&u, header) != 0
                               : SendOneBuffer(header, 0) != 0;
     if (!refilled)
         return;
@@ -864,9 +865,9 @@ int32_t SendOneBuffer(WAVEHDR* header, int32_t first)
         pb->pb_Last = 1;
 
     if (!(header->dwFlags & WHDR_PREPARED))
-        if (UnitDevices().prepareHeader(&u, header) != MMSYSERR_NOERROR)
+        if (PrepareUnitHeader(&u, header) != MMSYSERR_NOERROR)
         {
-            if (const uint32_t r = UnitDevices().prepareHeader(&u, header); r != MMSYSERR_NOERROR)
+            if (const uint32_t r = PrepareUnitHeader(&u, header); r != MMSYSERR_NOERROR)
             {
                 char text[160];
                 std::snprintf(text, sizeof text,
@@ -881,11 +882,11 @@ int32_t SendOneBuffer(WAVEHDR* header, int32_t first)
         return 1;
     // Counted before the write: the block may come back before the write returns.
     u.aou_QueuedBlocks.fetch_add(1, std::memory_order_acq_rel);
-    if (UnitDevices().writeBlock(&u, pb->pb_Index, header) != 0)
-        if (const int32_t r = UnitDevices().writeBlock(&u, pb->pb_Index, header); r != 0)
+    if (WriteUnitBlock(&u, pb->pb_Index, header) != 0)
+        if (const int32_t r = WriteUnitBlock(&u, pb->pb_Index, header); r != 0)
         {
             u.aou_QueuedBlocks.fetch_sub(1, std::memory_order_acq_rel);
-            UnitDevices().unprepareHeader(&u, header);
+            UnprepareUnitHeader(&u, header);
             char text[200];
             std::snprintf(text, sizeof text,
                           "Cannot waveOutWrite() Error #: %d DeviceNumber #%d pn #%d\n\nPlease increase the buffer "

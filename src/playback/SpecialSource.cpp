@@ -6,7 +6,7 @@
 #include "model/seams/MidiServices.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/OutputDeviceChoice.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "playback/UnitDevice.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "platform/base/Pending.h"
@@ -138,8 +138,8 @@ int32_t StartSpecialSourceUnit(ProjektInfo* project, void* window, int32_t kind,
     if (!OpenSpecialSourceUnit(unit, GetSelectedOutputDevice(), window, channels, buffers, std::max(frames, 64), rate, kind, project))
         return 0;
     SetPreparing(1);
-    UnitDevices().linkDeviceGroups();
-    const int32_t loaded = PreLoadAudioOutUnit(unit, -1, 0) && UnitDevices().startLinkedDevices();
+    LinkDeviceGroups();
+    const int32_t loaded = PreLoadAudioOutUnit(unit, -1, 0) && StartLinkedDevices();
     if (loaded && !preloadOnly)
         StartAOU(unit);
     SetPreparing(0);

@@ -5,7 +5,7 @@
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceState.h"
 #include "playback/ChannelSetup.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "devices/DiskCache.h"
 #include "playback/EngineProject.h"
 #include "playback/EngineFormat.h"
 #include "playback/LevelKernels.h"
@@ -773,7 +773,7 @@ int32_t RenderUnitBlock(AudioOutUnit* unit, int32_t outputIndex, bool noDevice)
         ApplyUnitStartStopFades(unit);
     unit->aou_LastFillBufferIndex = unit->aou_FillBufferIndex;
     unit->aou_RenderPosition = w.position;
-    UnitDevices().diskCachePosition(unit->aou_Projekt, w.position);
+    UpdateCachePosition(unit->aou_Projekt, w.position);
     return 1;
 }
 

@@ -28,7 +28,6 @@
 #include "playback/RenderWorkers.h"
 #include "playback/SampleConvert.h"
 #include "playback/Transport.h"
-#include "playback/seams/UnitDeviceServices.h"
 #include "model/projects/ProjektClose.h"
 #include "projectio/ZezSourceFiles.h"
 
@@ -121,7 +120,6 @@ protected:
             model::SetStorePools(nullptr);
             std::filesystem::remove_all(dir_);
         }
-        seams::Reset<UnitDeviceServices>();
         SetPlayStopPoster(nullptr);
         SetDitherSettings(kDitherTriangular, 0.5f);
         DeviceFixture::TearDown();
