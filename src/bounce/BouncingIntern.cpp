@@ -31,7 +31,7 @@
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/BounceUnits.h"
 #include "playback/EngineFormat.h"
 #include "playback/PlayState.h"

@@ -14,7 +14,7 @@
 #include "model/store/VPointer.h"
 #include "osal/ProjectFileTypes.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/BounceUnits.h"
 #include "playback/EngineFormat.h"
 #include "playback/ProjectPlayback.h"

@@ -6,8 +6,8 @@
 #include "devices/AsioEngine.h"
 #include "devices/EngineClient.h"
 #include "devices/WaveOut.h"
+#include "dsp/BounceState.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
 #include "playback/EffectChains.h"
 #include "playback/MixerChannel.h"
 #include "playback/PlayState.h"
@@ -16,6 +16,7 @@
 #include "playback/RenderWorkers.h"
 #include "playback/SampleConvert.h"
 #include "playback/TrackQueries.h"
+#include "playback/Transport.h"
 
 namespace halmora
 {
@@ -36,6 +37,7 @@ constexpr DeviceEngineClient kEngine{
     },
     .stopRender = &StopAsioRenderWorkers,
     .stop = &StopPlayThread,
+    .stopOutput = &StopOutput,
     .blockDone = [](WAVEHDR* header, int32_t noWake) { WomDone_Corvi35Callback(WOM_DONE, header, noWake); },
     .processBlock = [](WAVEHDR* header, uint32_t flags) -> int32_t
     { return SendOneBuffer(header, static_cast<int32_t>(flags & 1)); },

@@ -5,7 +5,7 @@
 #include "model/projects/ProjektLists.h"
 #include "model/records/ProjektInfo.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/BounceUnits.h"
 #include "playback/PortTables.h"
 #include "devices/DeviceOptions.h"

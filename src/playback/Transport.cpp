@@ -18,7 +18,7 @@
 #include "platform/base/Pending.h"
 #include "platform/kernel/Threads.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/EffectChains.h"
 #include "playback/MixerChannel.h"
 #include "playback/OutputDeviceChoice.h"

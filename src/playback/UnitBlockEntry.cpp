@@ -3,7 +3,7 @@
 #include "osal/PathUtils.h"
 #include "platform/base/WinFormat.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/ChannelSetup.h"
 #include "devices/DiskCache.h"
 #include "playback/EngineProject.h"

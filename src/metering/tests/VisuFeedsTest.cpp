@@ -20,7 +20,7 @@
 #include "model/tracks/SampleLife.h"
 #include "platform/testing/ToolRunner.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/BounceUnits.h"
 #include "playback/EngineFormat.h"
 #include "playback/MixerChannel.h"

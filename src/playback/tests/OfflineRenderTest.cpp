@@ -1,5 +1,5 @@
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/BounceUnits.h"
 #include "playback/PlayState.h"
 #include "playback/ProjectBlockRender.h"

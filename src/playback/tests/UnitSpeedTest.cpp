@@ -1,7 +1,7 @@
 // The unit block entry at speeds other than 1: the rate converter's pull through the play
 // window, backward play, standstill and the monitoring level of a unit with a device.
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/BounceUnits.h"
 #include "playback/PlayState.h"
 #include "playback/SourceCallbacks.h"
