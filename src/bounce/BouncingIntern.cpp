@@ -33,7 +33,7 @@
 #include "playback/AudioOutUnit.h"
 #include "dsp/BounceState.h"
 #include "playback/BounceUnits.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/PlayState.h"
 #include "playback/PlayWindowTable.h"
 #include "playback/ProjectPlayback.h"

@@ -16,7 +16,7 @@
 #include "playback/AudioOutUnit.h"
 #include "dsp/BounceState.h"
 #include "playback/BounceUnits.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/ProjectPlayback.h"
 
 #include <algorithm>

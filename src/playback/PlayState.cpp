@@ -9,12 +9,12 @@
 #include "playback/BounceUnits.h"
 #include "playback/PortTables.h"
 #include "devices/DeviceOptions.h"
+#include "devices/LowLatencyMonitor.h"
 
 #include "osal/TimeUnits.h"
 #include "platform/base/Realtime.h"
 #include "platform/kernel/Time.h"
 #include "platform/msg/WindowTable.h"
-#include "model/store/seams/DevicesServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -118,7 +118,7 @@ bool PlayProjectStillOpen(const ProjektInfo* p)
 // and the driver decide).
 int32_t PlayStateLowLatencyMode(const ProjektInfo* project)
 {
-    return project ? halmora::seams::Devices().lowLatencyMonitorMode(project) : 0;
+    return project ? GetLowLatencyMonitorMode(project) : 0;
 }
 } // namespace
 

@@ -11,10 +11,10 @@
 #include "playback/EngineProject.h"
 #include "playback/PlayState.h"
 #include "devices/DeviceOptions.h"
+#include "devices/LowLatencyMonitor.h"
 #include "playback/UnitDevice.h"
 #include "platform/base/Realtime.h"
 #include "platform/kernel/Threads.h"
-#include "model/store/seams/DevicesServices.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -285,7 +285,7 @@ void PlayCountInBlock(AudioOutUnit& u, int32_t frames, int32_t countIn)
     u.aou_CurrentBlockFrames = u.aou_BlockFrames;
     float* work = u.aou_WorkBuffer.get();
     std::memset(work, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
-    if (halmora::seams::Devices().lowLatencyMonitorMode(u.aou_Projekt) == 0)
+    if (GetLowLatencyMonitorMode(u.aou_Projekt) == 0)
         seams::Midi().mixMetronomeClick(u.aou_Projekt, &u, work, frames, u.aou_RenderPosition - countIn, 0);
     seams::Midi().consumeCountIn(frames);
     const int32_t count = std::max(u.aou_BufferCount, 1);
@@ -635,7 +635,7 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
         // The first buffers are queued once one of them came back.
         if (words.firstBuffers)
             SetFirstBuffersState(0);
-        if (halmora::seams::Devices().lowLatencyMonitorMode(project) == 0)
+        if (GetLowLatencyMonitorMode(project) == 0)
             u.aou_PlayPosition = pb->pb_EndPosition;
         AdvanceUnitSpeed(&u);
         if (pb->pb_Last)

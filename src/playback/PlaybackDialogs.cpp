@@ -5,7 +5,7 @@
 #include "playback/OutputDeviceChoice.h"
 #include "playback/AudioOutUnit.h"
 #include "dsp/Dither.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/PlayState.h"
 #include "playback/Transport.h"
 #include "devices/AsioEngine.h"

@@ -26,7 +26,6 @@ seams::PlaybackServices ProvidedPlaybackServices()
 {
     seams::PlaybackServices s{};
     s.isPlaying = EngineRuns;
-    s.floatEngine = EngineIsFloat;
     s.blockFrames = EngineBlockFrames;
     s.waitForEngineIdle = WaitUntilEngineIdle;
     s.playProjekt = GetPlayProjekt;

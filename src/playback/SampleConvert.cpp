@@ -1,7 +1,7 @@
 #include "playback/SampleConvert.h"
 
 #include "dsp/BounceState.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,6 @@
 #include "playback/SpecialSource.h"
 
+#include "devices/LowLatencyMonitor.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjektInfo.h"
@@ -10,7 +11,6 @@
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "platform/base/Pending.h"
-#include "model/store/seams/DevicesServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -156,7 +156,7 @@ void FillSpecialSourceBlock(AudioOutUnit& u, uint8_t* buffer)
         u.aou_FillBufferIndex = (u.aou_FillBufferIndex + 1) % std::max(u.aou_BufferCount, 1);
         std::memset(buffer, 0, static_cast<size_t>(u.aou_BlockBytes));
         const int32_t countIn = seams::Midi().countInFrames();
-        if (halmora::seams::Devices().lowLatencyMonitorMode(u.aou_Projekt) == 0)
+        if (GetLowLatencyMonitorMode(u.aou_Projekt) == 0)
             seams::Midi().mixMetronomeClick(u.aou_Projekt, &u, buffer, u.aou_CurrentBlockFrames,
                                             u.aou_RenderPosition - countIn, 3);
         SpecialSourceNoteBlock(u);

@@ -12,7 +12,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "platform/base/Pending.h"
@@ -27,6 +26,7 @@
 #include "playback/PlaybackDialogs.h"
 #include "playback/ProjectPlayback.h"
 #include "devices/DeviceOptions.h"
+#include "devices/LowLatencyMonitor.h"
 #include "devices/WaveOut.h"
 #include "playback/UnitDevice.h"
 
@@ -344,7 +344,7 @@ int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
     StartPlaybackWorkers(*Session(), false);
     EngineProject& e = Session()->Engine();
     int32_t result = 0;
-    const int32_t single = ChooseSingleOutputPort(project, TransportOutputs(project), 0, halmora::seams::Devices().lowLatencyMonitorMode(project));
+    const int32_t single = ChooseSingleOutputPort(project, TransportOutputs(project), 0, GetLowLatencyMonitorMode(project));
     if (single >= 0 || e.unitCount < 2)
     {
         SetMultiUnitWord(0);

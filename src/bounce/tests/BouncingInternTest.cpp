@@ -28,7 +28,7 @@
 #include "platform/testing/ToolRunner.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/PlayState.h"
 #include "playback/ProjectPlayback.h"
 #include "projectio/ZezProjektRecords.h"

@@ -20,7 +20,7 @@
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
 #include "dsp/Dither.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"

@@ -22,7 +22,7 @@
 #include "playback/AudioOutUnit.h"
 #include "dsp/BounceState.h"
 #include "playback/BounceUnits.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "playback/PlayState.h"
 #include "playback/ProjectPlayback.h"

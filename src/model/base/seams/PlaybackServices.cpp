@@ -14,11 +14,6 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
         HALMORA_PENDING("PlaybackRunning");
         return false;
     },
-    .floatEngine = []() -> bool
-    {
-        HALMORA_PENDING("EngineSampleFormat");
-        return true;
-    },
     .blockFrames = []() -> int32_t
     {
         HALMORA_PENDING("EngineBlockFrames");

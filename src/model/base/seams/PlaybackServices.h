@@ -25,8 +25,6 @@ struct PlaybackServices
     // ---- play state -----------------------------------------------------------------------------
     // Playback runs (read without a lock; any thread).
     bool (*isPlaying)();
-    // The engine renders 32-bit float samples (false: 16-bit).
-    bool (*floatEngine)();
     // Frames of an engine block.
     int32_t (*blockFrames)();
     // Waits up to polls x 10 ms for a render in progress to end; true when the engine is idle.
