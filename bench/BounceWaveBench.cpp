@@ -9,7 +9,7 @@
 #include "model/records/ProjectStore.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/ProjectPlayback.h"
 #include "playback/UnitBlockEntry.h"
 #include "playback/tests/ModelProjectFixture.h"

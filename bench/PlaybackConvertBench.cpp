@@ -2,7 +2,7 @@
 // 16, 24 and 32 bits with triangular table dither, with POW-r noise shaping, and the
 // smart-dither gate on a block that falls silent.
 #include "dsp/Dither.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/SampleConvert.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // "tracks_per_core" counter is how many such tracks one core renders in real time.
 #include "playback/ChannelDynamics.h"
 #include "playback/ChannelEq.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/GainKernels.h"
 #include "playback/MixBuffer.h"
 

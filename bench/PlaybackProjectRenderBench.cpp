@@ -21,7 +21,7 @@
 #include "model/records/StorePools.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "playback/ProjectPlayback.h"
 #include "playback/RenderWorkers.h"

@@ -2,7 +2,7 @@
 // source, the channel's default order string (volume, pan, equaliser on) and the unit's sum.
 // "tracks_per_core" is how many such tracks one core renders in real time at 48 kHz.
 #include "model/records/PlayListEntry.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/EngineProject.h"
 #include "playback/MixerChannel.h"
 #include "playback/ProjectBlockRender.h"

@@ -11,7 +11,6 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
-#include "model/base/seams/PlaybackServices.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/NewProjekt.h"
@@ -21,7 +20,6 @@
 #include "model/records/StorePools.h"
 #include "model/store/PagedMemory.h"
 #include "model/store/VPointer.h"
-#include "playback/SampleConvert.h"
 #include "projectio/WaveExport.h"
 
 #include <benchmark/benchmark.h>
@@ -58,14 +56,6 @@ void StartStore(const std::string& folder)
     CreatePage(false);
     CreatePage(false);
     halmora::model::SetSettingsProgramProfile((folder + "bench.ini").c_str());
-    // The engine's converters, as start-up installs them (no dither state: plain conversion).
-    halmora::seams::PlaybackServices playback = halmora::seams::Playback();
-    playback.prepareOutputDithers = [](int32_t, int32_t, int32_t) -> void* { return nullptr; };
-    playback.freeOutputDithers = [](void*) {};
-    playback.floatTo24 = [](void*, uint8_t* out, const float* in, int32_t count, uint32_t) {
-        halmora::FloatTo24BitDithered(out, in, 0, 0, count, nullptr, nullptr, 0, nullptr);
-    };
-    halmora::seams::Install(playback);
 }
 
 // The noise of both sides: 24-bit values.

@@ -9,7 +9,6 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
-#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/projects/ProjektClose.h"
@@ -17,6 +16,7 @@
 #include "model/records/SampleInfo.h"
 #include "osal/ProgramPaths.h"
 #include "osal/ProgramText.h"
+#include "playback/EffectChains.h"
 #include "projectio/EdlFile.h"
 #include "projectio/ProjectFileUtils.h"
 #include "projectio/ProjectSave.h"
@@ -346,6 +346,6 @@ HWND GetDocViewWindow(const ProjektInfo* projekt)
 
 bool IsPlaybackActiveForDoc(const ProjektInfo* projekt)
 {
-    return projekt && seams::Playback().isPlaying();
+    return projekt && EngineRuns();
 }
 } // namespace halmora::app

@@ -2,7 +2,7 @@
 
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/UnitBlockEntry.h"
 
 #include "model/records/ProjektInfo.h"

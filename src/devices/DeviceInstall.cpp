@@ -42,9 +42,6 @@ seams::DevicesServices ProvidedDevicesServices()
     s.initDeviceUnits = &InitDeviceUnits;
     s.startEngine = &DeviceInstallStartEngine;
     s.cacheMoveReadPosition = &LocateDiskCache;
-    s.lowLatencyMonitorMode = [](const ProjektInfo* project) { return GetLowLatencyMonitorMode(project); };
-    s.driverModeSelected = [] { return IsAsioDeviceMode(); };
-    s.ensureDriverRunning = &EnsureAsioRunning;
     return s;
 }
 

@@ -10,11 +10,11 @@
 #include "devices/DiskCacheInternal.h"
 #include "devices/RecordCache.h"
 #include "devices/RecordUnit.h"
+#include "dsp/BounceState.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
-#include "model/base/seams/PlaybackServices.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
@@ -32,7 +32,6 @@
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
 #include "platform/msg/WindowTable.h"
-#include "model/base/seams/PlaybackServices.h"
 
 #include <algorithm>
 #include <climits>
@@ -89,7 +88,7 @@ void CacheStreamingPass()
     DiskCache& dc = g_diskCache;
     bool progress = true;
     while (progress && dc.dc_Streaming.load() && CacheEngineRuns() && dc.segments && EngineClient().playFactor() > 0.0 &&
-           !halmora::seams::Playback().scrubbingActive() && !dc.dc_StopThread.load())
+           !EngineClient().scrubbing() && !dc.dc_StopThread.load())
     {
         const uint32_t started = GetTickCount();
         const int32_t a = DistributeStagedRead();
@@ -505,7 +504,7 @@ void ReleaseSampleCache(SampleInfo* sample)
         return;
     DiskCache& dc = g_diskCache;
     if (dc.dc_Streaming.load() && sample->si_CacheSegCount > 0)
-        seams::Playback().stopOutput(17);
+        EngineClient().stopOutput(17);
     ReleaseRecordTake(sample);
     const bool idle = SuspendIdleCaching();
     WaitForCacheIdle(1000);
@@ -618,7 +617,7 @@ int32_t ShowRecordDiskLoad(int32_t elapsedMs)
     if (lost || GetRecordPending() > kRecordLoadFull || load > 100)
         load = 100;
     g_cacheThread.recordLoad.store(load);
-    if (load >= 0 && !halmora::seams::Playback().bounceRunning() && EngineClient().playFactor() == 1.0)
+    if (load >= 0 && GetBounceStateWord() == 0 && EngineClient().playFactor() == 1.0)
     {
         char text[32];
         halmora::Format(text, sizeof text, "Disk: %ld %%", load);

@@ -19,6 +19,7 @@ constexpr DeviceEngineClient kStandIn{
     },
     .stopRender = [] { HALMORA_PENDING("StopAsioRenderWorkers"); },
     .stop = [] { HALMORA_PENDING("StopPlayThread"); },
+    .stopOutput = [](int32_t) { HALMORA_PENDING("StopOutput"); },
     .blockDone = [](WAVEHDR*, int32_t) { HALMORA_PENDING_RT("WomDone"); },
     .processBlock = [](WAVEHDR*, uint32_t) -> int32_t
     {
@@ -72,6 +73,11 @@ constexpr DeviceEngineClient kStandIn{
     {
         HALMORA_PENDING("EngineBlockFrames");
         return 0;
+    },
+    .scrubbing = []() -> bool
+    {
+        HALMORA_PENDING_RT("IsScrubbingActive");
+        return false;
     },
     .deviceCounts = [](int32_t, int32_t) { HALMORA_PENDING("SetOutputDeviceCounts"); },
     .unitOfDevice = [](int32_t) -> int32_t

@@ -68,6 +68,9 @@ struct DeviceEngineClient
     void (*stopRender)();
     // The device layer ends: the engine's block thread stops.
     void (*stop)();
+    // Playback and recording output stop (reason 17: a cached sample goes away while the disk
+    // cache streams).
+    void (*stopOutput)(int32_t reason);
 
     // ---- a block (real-time) -----------------------------------------------------------------
     // A written block came back from the device: the engine queues it for its block thread
@@ -97,6 +100,8 @@ struct DeviceEngineClient
     double (*playFactor)();
     // Frames of the engine's block (what a track buffer holds).
     int32_t (*blockFrames)();
+    // Scrubbing moves the play position now (the disk cache does not read ahead then).
+    bool (*scrubbing)();
 
     // ---- the devices' outputs and the tracks they carry (main thread) ------------------------
     // The devices were counted: wave-out devices and the extra pair entries of multichannel ones.

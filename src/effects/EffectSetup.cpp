@@ -1,5 +1,7 @@
 #include "effects/EffectSetup.h"
 
+#include "devices/LowLatencyMonitor.h"
+#include "dsp/EngineFormat.h"
 #include "effects/AudioEffChain.h"
 #include "effects/ObjectEffectSettings.h"
 #include "model/base/EngineLocks.h"
@@ -10,7 +12,6 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/store/seams/DevicesServices.h"
 #include "platform/base/Pending.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ IAudioEffect** NewArray(int32_t* count)
 EffectFormat BaseFormat(const ProjektInfo* project, uint32_t kind, int32_t contextKind)
 {
     const halmora::seams::PlaybackServices& engine = halmora::seams::Playback();
-    const bool floatEngine = engine.floatEngine();
+    const bool floatEngine = halmora::EngineIsFloat();
     EffectFormat f;
     f.flags = kind;
     f.blockSize = engine.blockFrames() * (floatEngine ? 8 : 4);
@@ -585,7 +586,7 @@ int32_t ObjectSampleFormats(PlayListEntry* object, int32_t* inputCode, int32_t* 
     int32_t out = AE_SF_INT16_STEREO;
     IAudioEffect* chain = object->ple_EffectChain != nullptr && object->ple_EffectCount > 0 ? object->ple_EffectChain[0]
                                                                                              : nullptr;
-    if (halmora::seams::Playback().floatEngine())
+    if (halmora::EngineIsFloat())
     {
         out = AE_SF_FLOAT_STEREO;
         const ProjektInfo* source = object->ple_SourceProjekt;
@@ -715,7 +716,7 @@ void StopEffectProcessing(ProjektInfo* project)
 {
     if (project == nullptr)
         return;
-    if (!halmora::seams::Devices().lowLatencyMonitorMode(project))
+    if (!halmora::GetLowLatencyMonitorMode(project))
     {
         int32_t count = 0;
         ForEachEntry(GetMasterChains(project, &count), count, [](IAudioEffect* e, int32_t) {

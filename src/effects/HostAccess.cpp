@@ -1,11 +1,11 @@
 #include "effects/HostAccess.h"
 
+#include "dsp/BounceState.h"
 #include "effects/AudioEffect.h"
 #include "effects/EffectOwners.h"
 #include "effects/EffectSetup.h"
 #include "effects/ObjectEffectSettings.h"
 #include "model/base/ModelHooks.h"
-#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -227,7 +227,7 @@ IAudioEffect* CAudioObjectAccess::TempoPitchChainCommand(int32_t command, IAudio
 
 void CWorkSimpleAccess::BeginWork(int64_t rangeStart, int64_t rangeEnd, int32_t textKind, int32_t, int32_t)
 {
-    if (halmora::seams::Playback().bounceRunning())
+    if (halmora::GetBounceStateWord() != 0)
         return;
     struct Text
     {
@@ -247,13 +247,13 @@ void CWorkSimpleAccess::BeginWork(int64_t rangeStart, int64_t rangeEnd, int32_t 
 
 void CWorkSimpleAccess::EndWork()
 {
-    if (!halmora::seams::Playback().bounceRunning())
+    if (halmora::GetBounceStateWord() == 0)
         halmora::seams::App().closeStatusProgress();
 }
 
 void CWorkSimpleAccess::SetWorkProgress(int64_t value, int32_t mode, int32_t)
 {
-    if (!halmora::seams::Playback().bounceRunning())
+    if (halmora::GetBounceStateWord() == 0)
         halmora::seams::App().setStatusProgress(value, mode == 1);
 }
 

@@ -1,4 +1,5 @@
 #include "effects/ObjectEffectRender.h"
+#include "dsp/EngineFormat.h"
 
 #include "effects/EffectSetup.h"
 #include "effects/RenderContext.h"
@@ -99,11 +100,6 @@ int32_t FillFromObjectSource(EffectRenderContext* context)
     return 1;
 }
 
-bool FloatEngine()
-{
-    return halmora::seams::Playback().floatEngine();
-}
-
 int32_t EngineBlockFrames()
 {
     return std::max(halmora::seams::Playback().blockFrames(), 1);
@@ -179,7 +175,7 @@ VPointer* TrackWritePointer(SampleInfo* track, int64_t position)
 
 int32_t EngineSampleFormat()
 {
-    return FloatEngine() ? AE_SF_FLOAT_STEREO : AE_SF_INT16_STEREO;
+    return halmora::EngineIsFloat() ? AE_SF_FLOAT_STEREO : AE_SF_INT16_STEREO;
 }
 
 int32_t ObjectInputSampleFormat(PlayListEntry* object)
@@ -202,7 +198,7 @@ void MakeObjectRenderFormat(EffectFormat** format, int32_t rate, PlayListEntry* 
     f.flags = AE_KIND_PULL | 0x400;
     f.contextKind = 4;
     f.minBlockSize = 0;
-    f.blockSize = EngineBlockFrames() * (FloatEngine() ? 8 : 4);
+    f.blockSize = EngineBlockFrames() * (halmora::EngineIsFloat() ? 8 : 4);
     if (rate <= 0 && object != nullptr && object->ple_SourceProjekt != nullptr)
         rate = object->ple_SourceProjekt->pi_SampleRate;
     f.sampleRate = rate;
@@ -299,7 +295,7 @@ ObjectRenderResult RenderObjectIntoTrack(SampleInfo* track, int64_t position, in
             // Later chains run in place on what the first one rendered.
             format->flags = (format->flags & 0x400) ? (AE_KIND_IN_PLACE | 0x400) : AE_KIND_IN_PLACE;
         }
-        const bool floatEngine = FloatEngine();
+        const bool floatEngine = halmora::EngineIsFloat();
         const int32_t bytes = EngineBlockFrames() * (floatEngine ? 4 : 2);
         std::vector<uint8_t> buffer(static_cast<size_t>(bytes));
         g_source = ObjectRenderSource{};

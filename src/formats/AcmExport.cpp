@@ -6,7 +6,7 @@
 #include "formats/Broadcast.h"
 #include "formats/RiffMetadata.h"
 #include "model/base/ExecListOps.h"
-#include "model/base/seams/PlaybackServices.h"
+#include "dsp/DitherConvert.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
@@ -312,9 +312,7 @@ void CACMExport::ReleaseAll(bool remove)
                 DeleteFileA(name);
         }
     }
-    if (dither_)
-        halmora::seams::Playback().freeOutputDithers(dither_);
-    dither_ = nullptr;
+    dither_.reset();
     open_ = false;
 }
 
@@ -379,9 +377,7 @@ HRESULT CACMExport::Open(const char* path, int32_t, int32_t, const WAVEFORMATEX*
             ReleaseAll(true);
             return E_FAIL;
         }
-        dither_ = halmora::seams::Playback().prepareOutputDithers(t->wBitsPerSample,
-                                                                          static_cast<int32_t>(t->nSamplesPerSec),
-                                                                          t->nChannels);
+        dither_ = halmora::MakeFileDither(t->wBitsPerSample, static_cast<int32_t>(t->nSamplesPerSec), t->nChannels);
         return S_OK;
     }
     if (input_.wBitsPerSample != 16 || !WriteMultimediaHeader(0, 0) || !OpenStreams())
@@ -431,7 +427,6 @@ HRESULT CACMExport::WriteDirect(int64_t frame, const void* samples, int32_t fram
     const int32_t targetBytes = t->wBitsPerSample <= 24 ? 3 : 4;
     const int32_t pieceSamples = (targetBytes == 3 ? aed::kPiece24 : aed::kPiece32) / channels * channels;
     const int64_t total = static_cast<int64_t>(frames) * channels;
-    const auto& dither = halmora::seams::Playback();
     BYTE* out = piece_.get();
     for (int64_t at = 0; at < total;)
     {
@@ -456,9 +451,9 @@ HRESULT CACMExport::WriteDirect(int64_t frame, const void* samples, int32_t fram
         {
             const float* in = static_cast<const float*>(samples) + at;
             if (targetBytes == 3)
-                dither.floatTo24(dither_, out, in, n, 0);
+                halmora::FileFloatTo24(dither_.get(), out, in, n);
             else
-                dither.floatTo32(dither_, reinterpret_cast<int32_t*>(out), in, n, 0);
+                halmora::FileFloatTo32(dither_.get(), reinterpret_cast<int32_t*>(out), in, n);
         }
         const int64_t position = (frame + at / channels) * static_cast<int64_t>(channels) * targetBytes;
         if (!WriteAtDataPosition(position, out, static_cast<int64_t>(n) * targetBytes, cache))

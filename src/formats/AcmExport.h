@@ -5,6 +5,7 @@
 // cannot take the input directly.
 #pragma once
 
+#include "dsp/DitherConvert.h"
 #include "formats/VideoExport.h"
 #include "platform/acm/Acm.h"
 
@@ -93,7 +94,7 @@ private:
     uint32_t options_ = 0;
     bool direct16To32_ = false; // the writer widens or dithers PCM of 17 to 32 bits itself
     bool open_ = false;
-    void* dither_ = nullptr;
+    std::unique_ptr<halmora::FileDither> dither_;
     alignas(8) BYTE blob_[kSettingsBytes] = {};
     std::unique_ptr<BYTE[]> piece_;
 };

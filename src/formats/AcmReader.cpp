@@ -3,7 +3,7 @@
 #include "formats/Broadcast.h"
 #include "formats/RiffMetadata.h"
 #include "model/base/EngineLocks.h"
-#include "model/base/seams/PlaybackServices.h"
+#include "dsp/DitherConvert.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
@@ -540,9 +540,8 @@ HRESULT CACMReader::DoOpen(const char* path, const ReaderOpenOptions* options, u
             return E_OUTOFMEMORY;
         }
         if (writable_)
-            dither_ = halmora::seams::Playback().prepareOutputDithers(src->wBitsPerSample,
-                                                                              static_cast<int32_t>(src->nSamplesPerSec),
-                                                                              stereoPair_ ? 2 : src->nChannels);
+            dither_ = halmora::MakeFileDither(src->wBitsPerSample, static_cast<int32_t>(src->nSamplesPerSec),
+                                              stereoPair_ ? 2 : src->nChannels);
     }
     else if (!PrepareCompressed())
     {
@@ -590,9 +589,7 @@ HRESULT CACMReader::DoClose()
     header_ = ACMSTREAMHEADER{};
     FreeCache();
     scratch_.reset();
-    if (dither_)
-        halmora::seams::Playback().freeOutputDithers(dither_);
-    dither_ = nullptr;
+    dither_.reset();
     partCount_ = 0;
     partSize_ = kPartSize;
     directPcm_ = floatSource_ = writable_ = channelSelect_ = selectPair_ = stereoPair_ = false;
@@ -1012,6 +1009,9 @@ HRESULT CACMReader::DoReadSamples(int64_t frame, void* buffer, int32_t* bytes, i
 HRESULT CACMReader::DoWriteBack(int64_t frame, const void* buffer, int32_t frames, int32_t* bytes,
                                 uint32_t ditherFlags, int32_t raw)
 {
+    // The file's dither is the selected one (with its POW-r pair): the converters take no
+    // caller flags.
+    (void)ditherFlags;
     if (!open_ || !writable_ || !directPcm_)
     {
         if (bytes)
@@ -1020,7 +1020,6 @@ HRESULT CACMReader::DoWriteBack(int64_t frame, const void* buffer, int32_t frame
     }
     const auto* src = reinterpret_cast<const WAVEFORMATEX*>(sourceFormat_);
     const int32_t align = src->nBlockAlign;
-    const auto& dither = halmora::seams::Playback();
     int64_t consumed = 0;
     bool whole = true;
     if (raw)
@@ -1078,9 +1077,9 @@ HRESULT CACMReader::DoWriteBack(int64_t frame, const void* buffer, int32_t frame
                 const int32_t count = n * fileChannels;
                 switch (floatSource_ ? -valueBytes_ : valueBytes_)
                 {
-                case 2: dither.floatTo16(dither_, reinterpret_cast<int16_t*>(out), values, count, ditherFlags); break;
-                case 3: dither.floatTo24(dither_, out, values, count, ditherFlags); break;
-                case 4: dither.floatTo32(dither_, reinterpret_cast<int32_t*>(out), values, count, ditherFlags); break;
+                case 2: halmora::FileFloatTo16(dither_.get(), reinterpret_cast<int16_t*>(out), values, count); break;
+                case 3: halmora::FileFloatTo24(dither_.get(), out, values, count); break;
+                case 4: halmora::FileFloatTo32(dither_.get(), reinterpret_cast<int32_t*>(out), values, count); break;
                 case -4: std::memcpy(out, values, static_cast<size_t>(count) * 4); break;
                 case -8:
                     for (int32_t i = 0; i < count; ++i)

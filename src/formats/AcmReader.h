@@ -8,6 +8,7 @@
 // direct reads take no lock and allocate nothing.
 #pragma once
 
+#include "dsp/DitherConvert.h"
 #include "formats/AudioReader.h"
 #include "platform/acm/Acm.h"
 #include "platform/acm/AviFile.h"
@@ -120,7 +121,7 @@ private:
     bool headerDirty_ = false;
     bool open_ = false;
     BYTE bext_[kBextFixedBytes] = {};
-    void* dither_ = nullptr;
+    std::unique_ptr<halmora::FileDither> dither_;
 };
 
 // The ACM name of a format tag, cut as the program shows it ("0x%04X" for an unknown tag).

@@ -2,7 +2,7 @@
 
 #include "formats/Aiff.h"
 #include "formats/FormatsPending.h"
-#include "model/base/seams/PlaybackServices.h"
+#include "dsp/DitherConvert.h"
 #include "model/store/FileLayer.h"
 #include "osal/LogWriter.h"
 #include "osal/ShellOpen.h"
@@ -186,8 +186,7 @@ HRESULT CAIFFExport::Open(const char* path, int32_t, int32_t, const WAVEFORMATEX
         file_ = nullptr;
         return E_FAIL;
     }
-    dither_ = halmora::seams::Playback().prepareOutputDithers(s.bits, static_cast<int32_t>(input_.nSamplesPerSec),
-                                                                      input_.nChannels);
+    dither_ = halmora::MakeFileDither(s.bits, static_cast<int32_t>(input_.nSamplesPerSec), input_.nChannels);
     return S_OK;
 }
 
@@ -207,7 +206,6 @@ HRESULT CAIFFExport::WriteSamples(int32_t, int64_t, const void* samples, int32_t
         WriteLogFile("AIFF export: the file would pass the 4 GiB its header can describe");
         return E_FAIL;
     }
-    const auto& dither = halmora::seams::Playback();
     const auto* in = static_cast<const BYTE*>(samples);
     for (int32_t done = 0; done < frames;)
     {
@@ -243,13 +241,13 @@ HRESULT CAIFFExport::WriteSamples(int32_t, int64_t, const void* samples, int32_t
         {
             const auto* f = reinterpret_cast<const float*>(src);
             if (s.bits == 16)
-                dither.floatTo16(dither_, reinterpret_cast<int16_t*>(out), f, n, 0);
+                halmora::FileFloatTo16(dither_.get(), reinterpret_cast<int16_t*>(out), f, n);
             else if (s.bits == 24)
-                dither.floatTo24(dither_, out, f, n, 0);
+                halmora::FileFloatTo24(dither_.get(), out, f, n);
             else if (s.isFloat)
                 std::memcpy(out, src, static_cast<size_t>(n) * 4);
             else
-                dither.floatTo32(dither_, reinterpret_cast<int32_t*>(out), f, n, 0);
+                halmora::FileFloatTo32(dither_.get(), reinterpret_cast<int32_t*>(out), f, n);
         }
         const int32_t bytes = n * outWidth;
         SwapSampleBytes(out, bytes, n, outWidth);
@@ -283,8 +281,7 @@ HRESULT CAIFFExport::Close(ProjektInfo*)
     ok = WriteHeader() && ok;
     MyClose(file_);
     file_ = nullptr;
-    halmora::seams::Playback().freeOutputDithers(dither_);
-    dither_ = nullptr;
+    dither_.reset();
     return ok ? S_OK : E_FAIL;
 }
 

@@ -6,8 +6,10 @@
 // never touches the caller's samples.
 #pragma once
 
+#include "dsp/DitherConvert.h"
 #include "formats/VideoExport.h"
 
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,7 +55,7 @@ private:
     std::string path_;
     WAVEFORMATEX input_{};
     bool settingsChosen_ = false;
-    void* dither_ = nullptr;
+    std::unique_ptr<halmora::FileDither> dither_;
     HMMIO file_ = nullptr;
     int64_t dataBytes_ = 0;
     int32_t headerBytes_ = 0;

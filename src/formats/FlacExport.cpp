@@ -2,7 +2,7 @@
 
 #include "formats/CommentMarkers.h"
 #include "formats/FormatsPending.h"
-#include "model/base/seams/PlaybackServices.h"
+#include "dsp/DitherConvert.h"
 #include "osal/LogWriter.h"
 #include "osal/ProgramText.h"
 #include "osal/ShellOpen.h"
@@ -126,9 +126,8 @@ int32_t CFlacEncoder::BeginEncoding(const char* path, const void* options, const
         WriteLogFile("CFlacEncoder::BeginEncoding unsupported source format");
         return 0;
     }
-    dither_ = halmora::seams::Playback().prepareOutputDithers(static_cast<int32_t>(bits_),
-                                                                      static_cast<int32_t>(source_.nSamplesPerSec),
-                                                                      source_.nChannels);
+    dither_ = halmora::MakeFileDither(static_cast<int32_t>(bits_), static_cast<int32_t>(source_.nSamplesPerSec),
+                                      source_.nChannels);
     const size_t pieceSamples = static_cast<size_t>(kPieceFrames) * source_.nChannels;
     wide_.assign(pieceSamples, 0);
     narrow_.assign(pieceSamples * 4, 0);
@@ -148,8 +147,7 @@ int32_t CFlacEncoder::BeginEncoding(const char* path, const void* options, const
         halmora::Format(line, sizeof line, "CFlacEncoder::BeginEncoding FailureCode %d", static_cast<int>(status));
         WriteLogFile(line);
         kernel_.reset();
-        halmora::seams::Playback().freeOutputDithers(dither_);
-        dither_ = nullptr;
+        dither_.reset();
         return 0;
     }
     started_ = true;
@@ -163,9 +161,7 @@ int32_t CFlacEncoder::EndEncoding()
         ok = kernel_->finish();
     started_ = false;
     kernel_.reset();
-    if (dither_)
-        halmora::seams::Playback().freeOutputDithers(dither_);
-    dither_ = nullptr;
+    dither_.reset();
     return ok ? 1 : 0;
 }
 
@@ -175,7 +171,6 @@ int32_t CFlacEncoder::Encode(const void* samples, int32_t count)
         return 0;
     const int32_t channels = source_.nChannels;
     const int32_t bytes = fed::SourceBytes(source_);
-    const auto& dither = halmora::seams::Playback();
     const auto* in = static_cast<const BYTE*>(samples);
     for (int32_t done = 0; done < count / channels;)
     {
@@ -212,13 +207,13 @@ int32_t CFlacEncoder::Encode(const void* samples, int32_t count)
             if (bits_ == 16)
             {
                 auto* s16 = reinterpret_cast<int16_t*>(narrow_.data());
-                dither.floatTo16(dither_, s16, source, n, 0);
+                halmora::FileFloatTo16(dither_.get(), s16, source, n);
                 for (int32_t i = 0; i < n; ++i)
                     out[i] = s16[i];
             }
             else
             {
-                dither.floatTo24(dither_, narrow_.data(), source, n, 0);
+                halmora::FileFloatTo24(dither_.get(), narrow_.data(), source, n);
                 for (int32_t i = 0; i < n; ++i)
                     out[i] = fed::Widen24(narrow_.data() + 3 * i);
             }

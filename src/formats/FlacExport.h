@@ -5,6 +5,7 @@
 // Threads: see VideoExport.h. WriteSamples converts in pieces through a buffer made at Open.
 #pragma once
 
+#include "dsp/DitherConvert.h"
 #include "formats/AudioEncoder.h"
 #include "formats/VideoExport.h"
 
@@ -60,7 +61,7 @@ public:
 private:
     std::unique_ptr<CFlacEncoder_Kernel> kernel_;
     uint32_t bits_ = 16;
-    void* dither_ = nullptr;
+    std::unique_ptr<halmora::FileDither> dither_;
     WAVEFORMATEX source_{};
     std::vector<std::pair<std::string, std::string>> tags_;
     std::vector<int32_t> wide_;   // one piece of samples widened to 32 bits

@@ -5,7 +5,7 @@
 #include "formats/WriterDispatch.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
-#include "model/base/seams/PlaybackServices.h"
+#include "dsp/DitherConvert.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
@@ -215,7 +215,7 @@ int32_t BuildPeaksFloat(const float* samples, void* entries, int32_t values)
 // ---- bounce blocks ----------------------------------------------------------------------------------
 
 int32_t WriteBlockWithSplits(VideoExport* writer, int32_t kind, uint32_t flags, int32_t blockAlign, const float* samples,
-                             int64_t bytePosition, int64_t byteCount, BYTE* conversion, void* dither, CacheWriter* cache)
+                             int64_t bytePosition, int64_t byteCount, BYTE* conversion, halmora::FileDither* dither, CacheWriter* cache)
 {
     if (!writer || byteCount <= 0)
         return 1;
@@ -230,7 +230,7 @@ int32_t WriteBlockWithSplits(VideoExport* writer, int32_t kind, uint32_t flags, 
         if ((flags & 2) && conversion)
         {
             const int64_t count = frames * channels;
-            halmora::seams::Playback().floatTo24(dither, conversion, samples, static_cast<int32_t>(count), 0);
+            halmora::FileFloatTo24(dither, conversion, samples, static_cast<int32_t>(count));
             for (int64_t i = 0; i < count; ++i)
                 std::swap(conversion[3 * i], conversion[3 * i + 2]);
             data = conversion;

@@ -14,6 +14,10 @@
 struct ProjektInfo;
 class VideoExport;
 class CacheWriter;
+namespace halmora
+{
+struct FileDither;
+}
 
 // ---- the frame index cache ----------------------------------------------------------------------
 constexpr DWORD kFrameIndexHeaderBytes = 32;
@@ -41,7 +45,7 @@ int32_t BuildPeaksFloat(const float* samples, void* entries, int32_t values);
 // closes the file there and opens the next. Kind 8 (the DVD stream writer): big-endian 24-bit
 // with flag bit 1. 1 on success.
 int32_t WriteBlockWithSplits(VideoExport* writer, int32_t kind, uint32_t flags, int32_t blockAlign, const float* samples,
-                             int64_t bytePosition, int64_t byteCount, BYTE* conversion, void* dither, CacheWriter* cache);
+                             int64_t bytePosition, int64_t byteCount, BYTE* conversion, halmora::FileDither* dither, CacheWriter* cache);
 
 // ---- text scanners ----------------------------------------------------------------------------------
 // `capacity` bytes of destination, terminator included.

@@ -4,7 +4,7 @@
 
 #include "formats/FormatsPending.h"
 #include "formats/Mp3Codec.h"
-#include "model/base/seams/PlaybackServices.h"
+#include "dsp/DitherConvert.h"
 #include "osal/LogWriter.h"
 #include "osal/TimeUnits.h"
 #include "platform/base/WinFormat.h"
@@ -176,7 +176,7 @@ struct CFHMP3Reader::State
         const int32_t n = std::min(wanted, staged);
         if (n > 0)
         {
-            halmora::seams::Playback().floatTo16(nullptr, out, staging.data() + stagedAt, n, 0);
+            halmora::FileFloatTo16(nullptr, out, staging.data() + stagedAt, n);
             stagedAt += n;
             staged -= n;
         }
@@ -236,7 +236,7 @@ struct CFHMP3Reader::State
                 continue;
             }
             const int32_t direct = std::min(produced, samples - done);
-            halmora::seams::Playback().floatTo16(nullptr, out + done, decoded.data(), direct, 0);
+            halmora::FileFloatTo16(nullptr, out + done, decoded.data(), direct);
             done += direct;
             if (produced > direct)
             {

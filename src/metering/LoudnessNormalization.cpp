@@ -5,7 +5,6 @@
 #include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
-#include "model/base/seams/PlaybackServices.h"
 #include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/PlayListEntry.h"
@@ -16,6 +15,7 @@
 #include "model/store/SampleCancel.h"
 #include "osal/ProgramText.h"
 #include "osal/seams/AppServices.h"
+#include "playback/Transport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +102,7 @@ int64_t NormalizationBase::TotalLength(ProjektInfo* project, bool allObjects, in
 
 bool NormalizationBase::Run(ProjektInfo* project, bool)
 {
-    halmora::seams::Playback().stopOutput(17);
+    halmora::StopOutput(17);
     halmora::seams::App().recordUsageEvent("RMS Normalization.fct");
     int32_t count = 0;
     const int64_t total = TotalLength(project, m_allObjects, &count);

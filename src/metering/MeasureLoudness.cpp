@@ -14,9 +14,9 @@
 #include "model/store/VPointer.h"
 #include "osal/ProjectFileTypes.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/BounceUnits.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/ProjectPlayback.h"
 
 #include <algorithm>

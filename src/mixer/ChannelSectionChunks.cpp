@@ -2,7 +2,7 @@
 
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/ChannelSteps.h"
 #include "playback/MixerChannel.h"
 

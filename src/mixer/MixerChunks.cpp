@@ -6,7 +6,7 @@
 #include "model/base/Prompts.h"
 #include "model/projects/MixerSlots.h"
 #include "model/records/ProjektInfo.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "osal/ProgramText.h"
 #include "osal/seams/AppServices.h"

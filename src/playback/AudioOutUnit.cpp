@@ -9,7 +9,7 @@
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "playback/PlayWindowTable.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "playback/UnitDevice.h"
 #include "platform/kernel/Threads.h"
 #include "playback/Transport.h"
 
@@ -52,7 +52,7 @@ void AouMessage(const char* text)
 void AouDeviceError(AudioOutUnit* u, const char* pattern, uint32_t error)
 {
     char device[64] = {};
-    UnitDevices().deviceName(u->aou_Device, device, static_cast<int32_t>(sizeof device));
+    OutputDeviceName(u->aou_Device, device, static_cast<int32_t>(sizeof device));
     char reason[64] = {};
     std::snprintf(reason, sizeof reason, "error %u", static_cast<unsigned>(error));
     char text[700];
@@ -65,7 +65,7 @@ void FreeUnitBlocks(AudioOutUnit* u, bool device)
     for (int32_t i = 0; i < kMaxUnitBlocks; ++i)
     {
         if (device && u->aou_Headers[i])
-            UnitDevices().attachBlock(u, i, nullptr, nullptr);
+            AttachUnitBlock(u, i, nullptr, nullptr);
         u->aou_Headers[i].reset();
         u->aou_Blocks[i].reset();
         // Only the unit's own buffer: a linked partner's buffers are its own to free.
@@ -91,7 +91,7 @@ void AouStatus(const char* text, uint32_t kind)
 // The block count grows up to its limit; a block size too small even then is logged.
 void FitBlocksToDevicePeriod(AudioOutUnit* unit)
 {
-    const int64_t period = UnitDevices().devicePeriodFrames(unit);
+    const int64_t period = UnitDevicePeriodFrames(unit);
     const int64_t n = unit->aou_BlockFrames;
     if (period <= 0 || n <= 0 || n * unit->aou_BufferCount >= 2 * period)
         return;
@@ -122,12 +122,12 @@ int32_t OpenUnitDevice(AudioOutUnit* u, bool queriesAllowed)
     f.wBitsPerSample = static_cast<WORD>(u->aou_BitsPerSample);
     f.cbSize = 0;
     if (queriesAllowed)
-        if (const uint32_t r = UnitDevices().openDevice(u, u->aou_Device, &f, true); r != MMSYSERR_NOERROR)
+        if (const uint32_t r = OpenUnitOutput(u, u->aou_Device, &f, true); r != MMSYSERR_NOERROR)
         {
             AouDeviceError(u, "Waveform output device '%s' can't play this format!\nReason:\n%s", r);
             return 0;
         }
-    if (const uint32_t r = UnitDevices().openDevice(u, u->aou_Device, &f, false); r != MMSYSERR_NOERROR)
+    if (const uint32_t r = OpenUnitOutput(u, u->aou_Device, &f, false); r != MMSYSERR_NOERROR)
     {
         AouDeviceError(u, "Can't open waveform output device '%s'!\nReason:\n%s", r);
         return 0;
@@ -140,7 +140,7 @@ int32_t OpenUnitDevice(AudioOutUnit* u, bool queriesAllowed)
 int32_t AllocateUnitBlocks(AudioOutUnit* u)
 {
     const bool device = UnitHasDevice(u);
-    u->aou_LinkedPairs = device && u->aou_Handle ? std::clamp(UnitDevices().linkedPairs(u), 0, 3) : 0;
+    u->aou_LinkedPairs = device && u->aou_Handle ? std::clamp(LinkedDevicePairs(u), 0, 3) : 0;
     const int32_t bytes = UnitBufferBytes(*u) + 1000;
     for (int32_t i = 0; i < u->aou_BufferCount; ++i)
     {
@@ -171,8 +171,8 @@ int32_t AllocateUnitBlocks(AudioOutUnit* u)
         h.dwUser = reinterpret_cast<DWORD_PTR>(&b);
         h.lpData = reinterpret_cast<LPSTR>(b.pb_Data);
         h.dwBufferLength = static_cast<DWORD>(u->aou_BlockBytes);
-        UnitDevices().attachBlock(u, i, &h, b.pb_Data);
-        if (const uint32_t r = UnitDevices().prepareHeader(u, &h); r != MMSYSERR_NOERROR)
+        AttachUnitBlock(u, i, &h, b.pb_Data);
+        if (const uint32_t r = PrepareUnitHeader(u, &h); r != MMSYSERR_NOERROR)
         {
             char text[96];
             std::snprintf(text, sizeof text, "E: %u DN %d  i#%d", static_cast<unsigned>(r), u->aou_Device, i);
@@ -246,7 +246,7 @@ void ChooseUnitFormat(AudioOutUnit* unit, const UnitFormatOptions& o)
         f.wBitsPerSample = static_cast<WORD>(bits);
         f.nBlockAlign = static_cast<WORD>(bits / 8 * 2);
         f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
-        return UnitDevices().openDevice(unit, unit->aou_Device, &f, true) == MMSYSERR_NOERROR;
+        return OpenUnitOutput(unit, unit->aou_Device, &f, true) == MMSYSERR_NOERROR;
     };
     if ((o.flags2 & 0x100u) && takes(32))
         set(32, 4, kOutput32Bit);
@@ -513,7 +513,7 @@ int32_t StartAOU(AudioOutUnit* unit)
     }
     SetPlaying(1);
     if (UnitHasDevice(unit) && unit->aou_Handle)
-        UnitDevices().restartDevice(unit);
+        RestartUnitDevice(unit);
     if (unit->aou_Master)
     {
         StartEngineClock(unit);
@@ -537,7 +537,7 @@ void ResetAudioOutUnit(AudioOutUnit* unit)
     {
         if (!IsPlayThread())
             WaitForPlayThreadIdle(10000);
-        UnitDevices().stopDevice(unit);
+        StopUnitDevice(unit);
         if (!IsPlayThread())
             WaitForPlayThreadIdle(10000);
     }
@@ -602,8 +602,8 @@ void CloseAudioOutUnit(AudioOutUnit* unit)
             ResetAudioOutUnit(unit);
         for (int32_t i = 0; i < kMaxUnitBlocks; ++i)
             if (WAVEHDR* h = unit->aou_Headers[i].get(); h && (h->dwFlags & WHDR_PREPARED))
-                UnitDevices().unprepareHeader(unit, h);
-        if (const uint32_t r = UnitDevices().closeDevice(unit); r != MMSYSERR_NOERROR)
+                UnprepareUnitHeader(unit, h);
+        if (const uint32_t r = CloseUnitOutput(unit); r != MMSYSERR_NOERROR)
         {
             char text[160];
             std::snprintf(text, sizeof text, "Can't close waveform output device!\nReason:\n%s",

@@ -1,7 +1,7 @@
 #include "playback/BounceUnits.h"
 
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/EngineProject.h"
 #include "playback/MixerChannel.h"
 #include "playback/PlayState.h"

@@ -4,7 +4,7 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "model/effectchains/IAudioEffect.h"
 
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/GainKernels.h"
 #include "playback/KernelUtil.h"
 #include "playback/MixBuffer.h"

@@ -6,7 +6,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "playback/EffectChainInsert.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "playback/PlayState.h"
 #include "platform/kernel/Threads.h"
@@ -16,11 +16,6 @@
 
 namespace halmora
 {
-bool EngineIsFloat()
-{
-    return GetEngineSampleFormat() == kEngineFloat;
-}
-
 int32_t EngineBlockFrames()
 {
     return 4096; // the longest block the units ask for (PlaybackSetupSettings::maxFrames)

@@ -23,10 +23,8 @@ struct SampleInfo;
 
 namespace halmora
 {
-// The engine's answers to the effect set-up (its slots of seams::PlaybackServices): float
-// samples, the block's frames, whether it plays, the project's low-latency monitoring, waiting
-// up to polls x 10 ms until it stopped.
-bool EngineIsFloat();
+// The engine's answers to the effect set-up (its slots of seams::PlaybackServices): the block's
+// frames, whether it plays, waiting up to polls x 10 ms until it stopped.
 int32_t EngineBlockFrames();
 bool EngineRuns();
 bool WaitUntilEngineIdle(int32_t polls);

@@ -4,7 +4,7 @@
 #include "model/store/RiffAccess.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/OutputDeviceChoice.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "playback/UnitDevice.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "playback/PortTables.h"
@@ -302,8 +302,8 @@ int32_t StartFilePreviewUnit(ProjektInfo* project, void* window, int32_t kind, i
         CloseAudioOutUnit(unit);
         return 0;
     }
-    UnitDevices().linkDeviceGroups();
-    if (!PreLoadAudioOutUnit(unit, -1, 0) || !UnitDevices().startLinkedDevices())
+    LinkDeviceGroups();
+    if (!PreLoadAudioOutUnit(unit, -1, 0) || !StartLinkedDevices())
         return 0;
     StartAOU(unit);
     return 1;

@@ -1,6 +1,6 @@
 #include "playback/MixBuffer.h"
 
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/KernelUtil.h"
 
 #include <algorithm>

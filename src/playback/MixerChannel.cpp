@@ -1,6 +1,6 @@
 #include "playback/MixerChannel.h"
 
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 
 #include <cmath>
 #include <cstring>

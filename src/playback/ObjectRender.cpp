@@ -8,7 +8,7 @@
 #include "playback/ChannelInsert.h"
 #include "playback/ChannelSteps.h"
 #include "playback/CurveStages.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "devices/DiskCache.h"
 #include "playback/GainKernels.h"
 #include "playback/LevelKernels.h"
 #include "playback/MixBuffer.h"
@@ -235,7 +235,7 @@ int32_t ReadObjectSource(const ObjectRenderEnv& env, const PlayListEntry& o, Obj
         return 1;
     }
     // The disk cache serves what it holds; the reader reads the rest through the page store.
-    if (UnitDevices().diskCacheRead(const_cast<ProjektInfo*>(env.playProject), env.track, const_cast<PlayListEntry*>(&o),
+    if (ReadFromDiskCacheForRender(const_cast<ProjektInfo*>(env.playProject), env.track, const_cast<PlayListEntry*>(&o),
                                 position, frames * n, buffer))
         return 1;
     return reader->Read(position, frames, buffer);

@@ -5,16 +5,16 @@
 #include "model/projects/ProjektLists.h"
 #include "model/records/ProjektInfo.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/BounceUnits.h"
 #include "playback/PortTables.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "devices/DeviceOptions.h"
+#include "devices/LowLatencyMonitor.h"
 
 #include "osal/TimeUnits.h"
 #include "platform/base/Realtime.h"
 #include "platform/kernel/Time.h"
 #include "platform/msg/WindowTable.h"
-#include "model/store/seams/DevicesServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -118,7 +118,7 @@ bool PlayProjectStillOpen(const ProjektInfo* p)
 // and the driver decide).
 int32_t PlayStateLowLatencyMode(const ProjektInfo* project)
 {
-    return project ? halmora::seams::Devices().lowLatencyMonitorMode(project) : 0;
+    return project ? GetLowLatencyMonitorMode(project) : 0;
 }
 } // namespace
 
@@ -208,7 +208,7 @@ void BuildOutputPortMaps()
     const int32_t ports = GetAudioOutUnitCount(0);
     // The user's order and hidden ports (PortTables.h): port i plays on device map[i].
     int32_t map[kMaxPorts];
-    const int32_t mapped = BuildPortMap(map, UnitDevices().asioOutput() ? AsioOutPortTable() : WaveOutPortTable(),
+    const int32_t mapped = BuildPortMap(map, IsAsioDeviceMode() ? AsioOutPortTable() : WaveOutPortTable(),
                                         ports, false);
     for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
         s.portMap[i] = i < mapped ? map[i] : -1;

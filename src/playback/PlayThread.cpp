@@ -11,10 +11,11 @@
 #include "playback/SpecialSource.h"
 #include "playback/EngineProject.h"
 #include "playback/PlayState.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "devices/DeviceOptions.h"
+#include "devices/LowLatencyMonitor.h"
+#include "playback/UnitDevice.h"
 #include "platform/base/Realtime.h"
 #include "platform/kernel/Threads.h"
-#include "model/store/seams/DevicesServices.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -285,7 +286,7 @@ void PlayCountInBlock(AudioOutUnit& u, int32_t frames, int32_t countIn)
     u.aou_CurrentBlockFrames = u.aou_BlockFrames;
     float* work = u.aou_WorkBuffer.get();
     std::memset(work, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
-    if (halmora::seams::Devices().lowLatencyMonitorMode(u.aou_Projekt) == 0)
+    if (GetLowLatencyMonitorMode(u.aou_Projekt) == 0)
         seams::Midi().mixMetronomeClick(u.aou_Projekt, &u, work, frames, u.aou_RenderPosition - countIn, 0);
     model::ConsumeMidiCountIn(frames);
     const int32_t count = std::max(u.aou_BufferCount, 1);
@@ -624,7 +625,7 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
     const auto started = std::chrono::steady_clock::now();
     // The engine clock follows the device, not the millisecond timer alone.
     if (words.playing && m && u.aou_SourceKind == 1 && u.aou_Handle)
-        if (const int64_t at = u.aou_ClockFromBlocks ? 0 : UnitDevices().devicePosition(&u); at >= 0)
+        if (const int64_t at = u.aou_ClockFromBlocks ? 0 : UnitDevicePosition(&u); at >= 0)
         {
             const int64_t played = AnchorEngineClock(at, u.aou_SampleRate, u.aou_BlockFrames, u.aou_ClockFromBlocks);
             if (!words.stopPending)
@@ -635,7 +636,7 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
         // The first buffers are queued once one of them came back.
         if (words.firstBuffers)
             SetFirstBuffersState(0);
-        if (halmora::seams::Devices().lowLatencyMonitorMode(project) == 0)
+        if (GetLowLatencyMonitorMode(project) == 0)
             u.aou_PlayPosition = pb->pb_EndPosition;
         AdvanceUnitSpeed(&u);
         if (pb->pb_Last)
@@ -673,8 +674,8 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
         u.aou_PlayPosition = -1;
         return;
     }
-    const bool refilled = (u.aou_Options & UnitOptionGroupDriver) && !UnitDevices().asioOutput()
-                              ? UnitDevices().sendLinkedBlock(&u, header) != 0
+    const bool refilled = (u.aou_Options & UnitOptionGroupDriver) && !IsAsioDeviceMode()
+                              ? SendLinkedBlock(&u, header) != 0
                               : SendOneBuffer(header, 0) != 0;
     if (!refilled)
         return;
@@ -865,9 +866,9 @@ int32_t SendOneBuffer(WAVEHDR* header, int32_t first)
         pb->pb_Last = 1;
 
     if (!(header->dwFlags & WHDR_PREPARED))
-        if (UnitDevices().prepareHeader(&u, header) != MMSYSERR_NOERROR)
+        if (PrepareUnitHeader(&u, header) != MMSYSERR_NOERROR)
         {
-            if (const uint32_t r = UnitDevices().prepareHeader(&u, header); r != MMSYSERR_NOERROR)
+            if (const uint32_t r = PrepareUnitHeader(&u, header); r != MMSYSERR_NOERROR)
             {
                 char text[160];
                 std::snprintf(text, sizeof text,
@@ -882,11 +883,11 @@ int32_t SendOneBuffer(WAVEHDR* header, int32_t first)
         return 1;
     // Counted before the write: the block may come back before the write returns.
     u.aou_QueuedBlocks.fetch_add(1, std::memory_order_acq_rel);
-    if (UnitDevices().writeBlock(&u, pb->pb_Index, header) != 0)
-        if (const int32_t r = UnitDevices().writeBlock(&u, pb->pb_Index, header); r != 0)
+    if (WriteUnitBlock(&u, pb->pb_Index, header) != 0)
+        if (const int32_t r = WriteUnitBlock(&u, pb->pb_Index, header); r != 0)
         {
             u.aou_QueuedBlocks.fetch_sub(1, std::memory_order_acq_rel);
-            UnitDevices().unprepareHeader(&u, header);
+            UnprepareUnitHeader(&u, header);
             char text[200];
             std::snprintf(text, sizeof text,
                           "Cannot waveOutWrite() Error #: %d DeviceNumber #%d pn #%d\n\nPlease increase the buffer "

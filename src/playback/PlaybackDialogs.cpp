@@ -5,10 +5,12 @@
 #include "playback/OutputDeviceChoice.h"
 #include "playback/AudioOutUnit.h"
 #include "dsp/Dither.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/PlayState.h"
 #include "playback/Transport.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "devices/AsioEngine.h"
+#include "devices/DeviceOptions.h"
+#include "playback/UnitDevice.h"
 
 #include <algorithm>
 #include <atomic>
@@ -291,7 +293,7 @@ const std::vector<FormatBox>& CapabilityFormatBoxes()
 void FillWaveOutCaps(DialogView& view, int32_t device)
 {
     char name[256] = {};
-    if (UnitDevices().deviceName(device, name, static_cast<int32_t>(sizeof name)))
+    if (OutputDeviceName(device, name, static_cast<int32_t>(sizeof name)))
         view.SetText(209, name);
     AudioOutUnit* unit = FindUnitForPort(device);
     if (!unit)
@@ -305,16 +307,16 @@ void FillWaveOutCaps(DialogView& view, int32_t device)
         f.wBitsPerSample = static_cast<WORD>(box.bits);
         f.nBlockAlign = static_cast<WORD>(box.bits / 8 * 2);
         f.nAvgBytesPerSec = f.nBlockAlign * f.nSamplesPerSec;
-        view.Check(box.id, UnitDevices().openDevice(unit, device, &f, true) == MMSYSERR_NOERROR);
+        view.Check(box.id, OpenUnitOutput(unit, device, &f, true) == MMSYSERR_NOERROR);
     }
 }
 
 void ShowWaveOutCaps(int32_t device)
 {
-    if (UnitDevices().asioOutput())
+    if (IsAsioDeviceMode())
     {
         StopOutput(17);
-        UnitDevices().showAsioControlPanel();
+        ShowAsioControlPanel();
         return;
     }
     seams::Gui().runWaveOutCaps(GetPortDeviceIndex(device < 0 ? GetSelectedOutputDevice() : device));

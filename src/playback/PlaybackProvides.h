@@ -1,6 +1,6 @@
 // What the playback engine fills of its table (model/base/seams/PlaybackServices.h): the play
 // project, the master channel record of a virtual project, the releases of channel engine data
-// when tracks and projects are freed, and the dither of the file formats' integer writes.
+// when tracks and projects are freed.
 // Start-up installs it (app/EngineWiring).
 #pragma once
 

@@ -5,7 +5,8 @@
 #include "model/seams/MidiServices.h"
 #include "osal/ProgramPaths.h"
 #include "playback/PlayState.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "devices/DeviceOptions.h"
+#include "playback/UnitDevice.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <algorithm>
@@ -140,7 +141,7 @@ PortEntry* GetPortEntry(int32_t device)
 {
     if (device < 0 || device >= kMaxPorts)
         return nullptr;
-    return UnitDevices().asioOutput() ? &Ports().asioOut[device] : &Ports().waveOut[device];
+    return IsAsioDeviceMode() ? &Ports().asioOut[device] : &Ports().waveOut[device];
 }
 
 int32_t BuildPortMap(int32_t* map, PortEntry* table, int32_t count, bool includeHidden)
@@ -222,8 +223,8 @@ bool PortDeviceName(int32_t kind, int32_t index, char* name, int32_t size)
     name[0] = '\0';
     switch (kind)
     {
-    case 0: return UnitDevices().deviceName(index, name, size);
-    case 1: return UnitDevices().inputDeviceName(index, name, size);
+    case 0: return OutputDeviceName(index, name, size);
+    case 1: return InputDeviceName(index, name, size);
     case 2:
     case 3:
     {
@@ -332,7 +333,7 @@ int32_t WaveOutPortMapEntry(int32_t port)
 int32_t GetAudioOutDeviceCount()
 {
     WaveOutPortMapEntry(0);
-    return UnitDevices().asioOutput() ? Ports().asioOutCount : Ports().waveOutCount;
+    return IsAsioDeviceMode() ? Ports().asioOutCount : Ports().waveOutCount;
 }
 
 void FormatDeviceName(char* text, int32_t size, uint32_t flags)
@@ -411,7 +412,7 @@ bool GetAudioOutDeviceName(int32_t port, char* text, int32_t size, uint32_t flag
     const PortEntry& e = Ports().waveOut[entry];
     if (e.pe_Alias[0])
         std::snprintf(text, static_cast<size_t>(size), "%s", e.pe_Alias);
-    else if (!UnitDevices().deviceName(entry, text, size))
+    else if (!OutputDeviceName(entry, text, size))
         return false;
     FormatDeviceName(text, size, flags);
     return true;

@@ -5,7 +5,7 @@
 #include "playback/MixerChannel.h"
 #include "playback/RenderWorkers.h"
 #include "playback/TrackRenderContext.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/VolumePanStages.h"
 
 #include <algorithm>

@@ -21,7 +21,7 @@
 
 #include "effects/EffectSetup.h"
 #include "effects/ObjectEffectSettings.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "playback/RenderWorkers.h"
 #include "playback/TrackQueries.h"

@@ -1,12 +1,12 @@
 // Conversion of engine blocks to the sample types of devices, files and stored sample data,
-// with the selected dither and the smart-dither gate, and the reverse conversions.
+// through the dithered converters of dsp/DitherConvert.h, and the reverse conversions.
 //
 // Float samples have full scale -1..+1; counts are sample counts (twice the frames for stereo)
 // unless stated. Values beyond full scale are clipped, never wrapped. Every converter runs on
 // the thread that renders the block and does nothing for a count below 1 or a null buffer.
 #pragma once
 
-#include "dsp/Dither.h"
+#include "dsp/DitherConvert.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,28 +34,6 @@ struct OutputDither
     DitherNoise noise;
     bool masterOutput = false; // the unit's master-output flags are set
 };
-
-// Smart-dither threshold in dB (setting `SmartDitherAutoBlackThreshold`, default -210): 0 or
-// above means -210, otherwise clamped to -210..-90. Main thread.
-void SetSmartDitherThreshold(float db);
-
-// mode > 0 forces no dither; mode < 0 turns the POW-r types into triangular dither; 0 keeps the
-// selected type. A bounce in progress may force none or triangular first. noise may be null
-// (then the calling thread's own generator places the blocks).
-// gateState (may be null) applies the smart-dither gate when the dither type is above 1.
-void FloatTo16BitDithered(int16_t* destination, const float* source, int32_t count,
-                          CPOWrDither* left, CPOWrDither* right, int32_t* gateState, int32_t mode,
-                          DitherNoise* noise);
-void FloatTo24BitDithered(uint8_t* destination, const float* source, int32_t destinationOffset,
-                          int32_t sourceOffset, int32_t count, CPOWrDither* left,
-                          CPOWrDither* right, int32_t mode, DitherNoise* noise);
-// 31 significant bits: computed at the 2^30 scale, clipped and doubled (lowest bit always 0).
-void FloatTo32BitDithered(int32_t* destination, const float* source, int32_t destinationOffset,
-                          int32_t sourceOffset, int32_t count, CPOWrDither* left,
-                          CPOWrDither* right, int32_t mode, DitherNoise* noise);
-// Unsigned 8-bit, 128 is zero.
-void FloatTo8BitDithered(uint8_t* destination, const float* source, int32_t count,
-                         CPOWrDither* left, CPOWrDither* right, DitherNoise* noise);
 
 // Device hand-over of a stereo engine block of `frames` frames: the 16-bit engine copies its
 // samples; the float engine converts by output type with the output's dither and gate (POW-r

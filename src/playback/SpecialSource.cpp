@@ -1,5 +1,6 @@
 #include "playback/SpecialSource.h"
 
+#include "devices/LowLatencyMonitor.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/MidiEngineState.h"
@@ -7,11 +8,10 @@
 #include "model/seams/MidiServices.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/OutputDeviceChoice.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "playback/UnitDevice.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "platform/base/Pending.h"
-#include "model/store/seams/DevicesServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -139,8 +139,8 @@ int32_t StartSpecialSourceUnit(ProjektInfo* project, void* window, int32_t kind,
     if (!OpenSpecialSourceUnit(unit, GetSelectedOutputDevice(), window, channels, buffers, std::max(frames, 64), rate, kind, project))
         return 0;
     SetPreparing(1);
-    UnitDevices().linkDeviceGroups();
-    const int32_t loaded = PreLoadAudioOutUnit(unit, -1, 0) && UnitDevices().startLinkedDevices();
+    LinkDeviceGroups();
+    const int32_t loaded = PreLoadAudioOutUnit(unit, -1, 0) && StartLinkedDevices();
     if (loaded && !preloadOnly)
         StartAOU(unit);
     SetPreparing(0);
@@ -157,7 +157,7 @@ void FillSpecialSourceBlock(AudioOutUnit& u, uint8_t* buffer)
         u.aou_FillBufferIndex = (u.aou_FillBufferIndex + 1) % std::max(u.aou_BufferCount, 1);
         std::memset(buffer, 0, static_cast<size_t>(u.aou_BlockBytes));
         const int32_t countIn = model::MidiCountInFrames();
-        if (halmora::seams::Devices().lowLatencyMonitorMode(u.aou_Projekt) == 0)
+        if (GetLowLatencyMonitorMode(u.aou_Projekt) == 0)
             seams::Midi().mixMetronomeClick(u.aou_Projekt, &u, buffer, u.aou_CurrentBlockFrames,
                                             u.aou_RenderPosition - countIn, 3);
         SpecialSourceNoteBlock(u);

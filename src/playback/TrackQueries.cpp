@@ -4,7 +4,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/tracks/TrackRouteTable.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/MixerChannel.h"
 
 namespace halmora

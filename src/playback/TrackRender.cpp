@@ -5,7 +5,7 @@
 #include "model/store/seams/MeteringServices.h"
 #include "osal/SampleConvert.h"
 #include "playback/ChannelSteps.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/MixBuffer.h"
 #include "playback/MixerChannel.h"
 #include "playback/ProjectBlockRender.h"

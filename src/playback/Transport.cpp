@@ -12,13 +12,12 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "platform/base/Pending.h"
 #include "platform/kernel/Threads.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/EffectChains.h"
 #include "playback/MixerChannel.h"
 #include "playback/OutputDeviceChoice.h"
@@ -26,7 +25,10 @@
 #include "playback/PlayThread.h"
 #include "playback/PlaybackDialogs.h"
 #include "playback/ProjectPlayback.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "devices/DeviceOptions.h"
+#include "devices/LowLatencyMonitor.h"
+#include "devices/WaveOut.h"
+#include "playback/UnitDevice.h"
 
 #include <algorithm>
 #include <memory>
@@ -75,7 +77,7 @@ UnitOpenSettings TransportUnitSettings(const ProjektInfo* project, uint32_t play
     s.bufferNumber = model::Settings().bufferNumber();
     s.playMode = playMode;
     s.format.floatEngine = EngineIsFloat();
-    s.format.asio = UnitDevices().asioOutput();
+    s.format.asio = IsAsioDeviceMode();
     s.format.queriesAllowed = !model::Settings().noWaveFormatQuery();
     s.format.flags2 = static_cast<uint32_t>(TransportSetting("Flags2", 0));
     s.format.flags6 = static_cast<uint32_t>(TransportSetting("Flags6", 0));
@@ -279,14 +281,14 @@ int32_t PreLoadAllAudioOutUnits(ProjektInfo* project, uint64_t flags)
     if (units.empty())
         return 0;
     // The ports of one multichannel device play through its driver's merged blocks.
-    UnitDevices().linkDeviceGroups();
+    LinkDeviceGroups();
     // Block by block across the units, so that all start with equally filled queues.
     const int32_t m = units.front()->aou_BufferCount;
     for (int32_t b = 0; b < m; ++b)
         for (AudioOutUnit* u : units)
             if (!PreLoadAudioOutUnit(u, b, flags))
                 return 0;
-    return UnitDevices().startLinkedDevices();
+    return StartLinkedDevices();
 }
 
 int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
@@ -342,7 +344,7 @@ int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
     StartPlaybackWorkers(*Session(), false);
     EngineProject& e = Session()->Engine();
     int32_t result = 0;
-    const int32_t single = ChooseSingleOutputPort(project, TransportOutputs(project), 0, halmora::seams::Devices().lowLatencyMonitorMode(project));
+    const int32_t single = ChooseSingleOutputPort(project, TransportOutputs(project), 0, GetLowLatencyMonitorMode(project));
     if (single >= 0 || e.unitCount < 2)
     {
         SetMultiUnitWord(0);
@@ -353,10 +355,10 @@ int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
         const UnitOpenSettings settings = TransportUnitSettings(project, TransportUnitPlayMode(project, mode), flags);
         if (OpenAudioOutUnit(u, &e, project, port, nullptr, flags, settings))
         {
-            UnitDevices().linkDeviceGroups();
+            LinkDeviceGroups();
             result = PreLoadAudioOutUnit(u, -1, flags);
             // Whatever the preload gave: what it queued on a linked group is written now.
-            if (!UnitDevices().startLinkedDevices())
+            if (!StartLinkedDevices())
                 result = 0;
         }
     }
@@ -377,7 +379,7 @@ void StartAllAudioOutUnits(ProjektInfo* project, uint64_t flags)
 {
     for (AudioOutUnit* u : TransportUnitsOf(project))
         StartAOU(u);
-    UnitDevices().startDeviceOutput(project, flags);
+    StartAudioOutput(project, flags);
 }
 
 void StartPlayOutput(ProjektInfo* project, uint64_t flags)
@@ -390,7 +392,7 @@ void StartPlayOutput(ProjektInfo* project, uint64_t flags)
         if (GetPlayStateWords().multiUnit == 0)
         {
             StartAOU(GetAudioOutUnit(0));
-            UnitDevices().startDeviceOutput(project, flags);
+            StartAudioOutput(project, flags);
         }
         else
             StartAllAudioOutUnits(project, flags);
@@ -526,7 +528,7 @@ void StopAudioOutUnit(AudioOutUnit* unit, int32_t mode)
             if (!IsPlayThread())
                 WaitForPlayThreadIdle(10000);
             unit->aou_State = UnitStopped; // the blocks the stop returns are not refilled
-            UnitDevices().stopDevice(unit);
+            StopUnitDevice(unit);
         }
         unit->aou_State = UnitStopped;
         if (ProjektInfo* p = unit->aou_Projekt)

@@ -3,11 +3,12 @@
 #include "osal/PathUtils.h"
 #include "platform/base/WinFormat.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/ChannelSetup.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "devices/DiskCache.h"
+#include "devices/LowLatencyMonitor.h"
 #include "playback/EngineProject.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/LevelKernels.h"
 #include "playback/MixBuffer.h"
 #include "playback/MixerChannel.h"
@@ -22,7 +23,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/RecordingServices.h"
-#include "model/store/seams/DevicesServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -138,7 +138,7 @@ void RunUnitOutputStage(AudioOutUnit& unit, const PlayWindow& w, float* target, 
     env.host = GetUnitOutputHost();
     env.levelQueue = p.unitLevels;
     env.bouncing = GetBounceStateWord() != 0;
-    env.lowLatency = halmora::seams::Devices().lowLatencyMonitorMode(unit.aou_Projekt) != 0;
+    env.lowLatency = GetLowLatencyMonitorMode(unit.aou_Projekt) != 0;
     if (w.outputIndex >= 0 && w.outputIndex < 10)
     {
         env.peakLeft = &p.masterPeaks[w.outputIndex];
@@ -329,7 +329,7 @@ int32_t UpdatePlayWindow(AudioOutUnit& unit, PlayWindow& w)
     // A range that stops playback is extended by the latency so that plug-in tails are heard.
     const uint32_t f = unit.aou_PlayMode & ~0x10u;
     if (f != 0 && (f != kPlayRecordExtend || AtRecordExtendEnd(unit, w)) && !(f & kPlayNoLatencyExtension) &&
-        halmora::seams::Devices().lowLatencyMonitorMode(unit.aou_Projekt) != 1)
+        GetLowLatencyMonitorMode(unit.aou_Projekt) != 1)
         w.loopEnd += p.projectLatency;
     if (w.speed < 0)
     {
@@ -604,7 +604,7 @@ int32_t RenderSourceBlock(AudioOutUnit& unit, PlayWindow& w, float* block, int32
     const bool forward = w.speed > 0;
     float* target = block + 2 * static_cast<int64_t>(c);
     const float v = static_cast<float>(w.speed);
-    const bool lowLatency = halmora::seams::Devices().lowLatencyMonitorMode(unit.aou_Projekt) != 0;
+    const bool lowLatency = GetLowLatencyMonitorMode(unit.aou_Projekt) != 0;
     const bool wave = w.project->wave != nullptr;
     if (!wave && !lowLatency && !unit.aou_SpeedEffectInUse && unit.aou_SpeedEffect && std::fabs(v - 1.0f) >= 1e-6f)
         unit.aou_SpeedEffectInUse = true;
@@ -677,7 +677,7 @@ int32_t FillUnitBlock(PlayWindow& w, AudioOutUnit& unit, float* block, int32_t n
     // Pre-roll: the first frames of a pass carry only the plug-ins' latency; they are rendered
     // and thrown away so that the block starts with the audio of its position. Low-latency
     // monitoring plays them instead (the play position accounts for them).
-    if (halmora::seams::Devices().lowLatencyMonitorMode(unit.aou_Projekt) == 0)
+    if (GetLowLatencyMonitorMode(unit.aou_Projekt) == 0)
     {
         int32_t pending = unit.aou_LatencyFill;
         while (pending > 0)
@@ -744,7 +744,7 @@ int32_t RenderUnitBlock(AudioOutUnit* unit, int32_t outputIndex, bool noDevice)
     bool reports = true;
     // Low-latency monitoring runs the engine forwards, backwards or not at all, never still;
     // what it plays standing still is not a played span.
-    if (std::fabs(s) < 1e-6 && halmora::seams::Devices().lowLatencyMonitorMode(unit->aou_Projekt) != 0)
+    if (std::fabs(s) < 1e-6 && GetLowLatencyMonitorMode(unit->aou_Projekt) != 0)
     {
         s = (unit->aou_PlayMode & 0x10u) ? -1.0 : 1.0;
         reports = false;
@@ -773,7 +773,7 @@ int32_t RenderUnitBlock(AudioOutUnit* unit, int32_t outputIndex, bool noDevice)
         ApplyUnitStartStopFades(unit);
     unit->aou_LastFillBufferIndex = unit->aou_FillBufferIndex;
     unit->aou_RenderPosition = w.position;
-    UnitDevices().diskCachePosition(unit->aou_Projekt, w.position);
+    UpdateCachePosition(unit->aou_Projekt, w.position);
     return 1;
 }
 

@@ -1,6 +1,6 @@
 #include "playback/VolumePanStages.h"
 
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 
 #include "playback/CurveStages.h"
 #include "playback/GainKernels.h"

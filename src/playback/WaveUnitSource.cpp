@@ -3,7 +3,7 @@
 #include "model/base/ExecListOps.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,5 @@
 #include "projectio/WaveExport.h"
+#include "dsp/DitherConvert.h"
 
 #include "formats/BitResolution.h"
 #include "formats/Broadcast.h"
@@ -6,7 +7,6 @@
 #include "formats/RiffMetadata.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
-#include "model/base/seams/PlaybackServices.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -246,9 +246,8 @@ void ConvertBlock(int32_t code, const BYTE* in, BYTE* out, int64_t values)
         break;
     case kCodeMono24:
     case kCodeStereo24:
-        // The engine's 24-bit converter without a dither state: plain rounding, clipped.
-        halmora::seams::Playback().floatTo24(nullptr, out, reinterpret_cast<const float*>(in),
-                                                      static_cast<int32_t>(values), 0);
+        // The 24-bit converter without a file dither of its own: the selected dither, clipped.
+        halmora::FileFloatTo24(nullptr, out, reinterpret_cast<const float*>(in), static_cast<int32_t>(values));
         break;
     default:
         if (out != in)
@@ -746,13 +745,8 @@ int32_t WriteFloatProjektAsInteger(const char* target, ProjektInfo* projekt, int
     PendingFile file(target);
     if (!file.Ok() || !WriteWaveHead(file.Handle(), wave, reserve))
         return 0;
-    const auto& dither = halmora::seams::Playback();
-    void* state = dither.prepareOutputDithers(bits, projekt->pi_SampleRate, channels);
-    struct FreeState
-    {
-        void* state;
-        ~FreeState() { halmora::seams::Playback().freeOutputDithers(state); }
-    } freeState{state};
+    const std::unique_ptr<halmora::FileDither> dither =
+        halmora::MakeFileDither(bits, projekt->pi_SampleRate, channels);
 
     FrameSource source(projekt, layout);
     std::vector<float> in(static_cast<size_t>(kFramesPerBlock * channels));
@@ -769,10 +763,10 @@ int32_t WriteFloatProjektAsInteger(const char* target, ProjektInfo* projekt, int
             for (int64_t i = 0; i < values; ++i)
                 in[static_cast<size_t>(i)] *= gain;
         if (bits == 16)
-            dither.floatTo16(state, reinterpret_cast<int16_t*>(out.data()), in.data(), static_cast<int32_t>(values), 0);
+            halmora::FileFloatTo16(dither.get(), reinterpret_cast<int16_t*>(out.data()), in.data(), static_cast<int32_t>(values));
         else
         {
-            dither.floatTo24(state, out.data(), in.data(), static_cast<int32_t>(values), 0);
+            halmora::FileFloatTo24(dither.get(), out.data(), in.data(), static_cast<int32_t>(values));
             if (bits == 20)
                 // 20 significant bits in the 3 bytes: rounded to the 20-bit grid.
                 for (int64_t i = 0; i < values; ++i)

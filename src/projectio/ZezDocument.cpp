@@ -1,6 +1,9 @@
 // Opening a project file as a document.
 #include "projectio/ZezDocument.h"
 
+#include "devices/AsioEngine.h"
+#include "devices/DeviceOptions.h"
+#include "devices/LowLatencyMonitor.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/PostRing.h"
@@ -19,7 +22,6 @@
 #include "model/records/SiExtension.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/DocumentServices.h"
-#include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "osal/LogWriter.h"
@@ -172,9 +174,8 @@ void ZdKeepMonitoringDriver(uint64_t options)
 {
     if (options & (LOAD_BACKGROUND | LOAD_NO_DRIVER))
         return;
-    const auto& devices = halmora::seams::Devices();
-    if (devices.lowLatencyMonitorMode(GetCurrentProject()))
-        devices.ensureDriverRunning(0);
+    if (halmora::GetLowLatencyMonitorMode(GetCurrentProject()))
+        halmora::EnsureAsioRunning(0);
 }
 
 SampleInfo* ZdTrackAt(ProjektInfo* projekt, int32_t index)
@@ -193,10 +194,10 @@ void ZdStartEngineFor(ProjektInfo* projekt, uint64_t options)
     const auto& document = halmora::seams::Document();
     if (!(options & LOAD_NO_DRIVER))
     {
-        if (halmora::seams::Devices().driverModeSelected() && !(options & LOAD_BACKGROUND))
+        if (halmora::IsAsioDeviceMode() && !(options & LOAD_BACKGROUND))
         {
             document.loadStatus("Start ASIO");
-            halmora::seams::Devices().ensureDriverRunning(0);
+            halmora::EnsureAsioRunning(0);
         }
         document.loadStatus("Start Monitoring");
         halmora::seams::Recording().startInputMonitoring(projekt, projekt->pi_SampleRate, 0);

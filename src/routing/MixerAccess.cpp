@@ -31,6 +31,8 @@
 #include "tracks/AutomationWriter.h"
 #include "platform/kernel/Time.h"
 #include "platform/msg/WinMessages.h"
+#include "playback/ChannelRecords.h"
+#include "playback/PlayState.h"
 
 #include <atomic>
 #include <cmath>
@@ -53,7 +55,7 @@ constexpr int32_t kMaxFollowControls = 8;
 
 bool MixerHasMasterChannel(ProjektInfo* projekt)
 {
-    return halmora::seams::Playback().getMasterChannel(projekt, 0, false) != nullptr;
+    return halmora::GetMasterChannel(projekt, 0, false) != nullptr;
 }
 // The 32-bit pan value odd stereo tracks keep in their record: the record has no field for it yet.
 int32_t MixerTrackPanWord(SampleInfo*)
@@ -295,7 +297,7 @@ SControl* FindMasterControl(ProjektInfo* projekt, int32_t kind, int32_t index, i
 
 void* GetProjektControlObject(ProjektInfo* projekt) { return halmora::seams::Mixer().controlObject(projekt); }
 bool HasDefaultControlObject() { return halmora::seams::Mixer().controlObject(nullptr) != nullptr; }
-ProjektInfo* GetPlayProjektAlways() { return halmora::seams::Playback().playProjekt(0); }
+ProjektInfo* GetPlayProjektAlways() { return halmora::GetPlayProjekt(0); }
 
 void ResetControlAutomationState(SControl* control)
 {

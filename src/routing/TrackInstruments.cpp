@@ -1,5 +1,6 @@
 #include "routing/TrackInstruments.h"
 
+#include "devices/LowLatencyMonitor.h"
 #include "model/base/ChangeChannel.h"
 #include "routing/SectionNeighbours.h"
 
@@ -168,7 +169,7 @@ void SetTrackMidiInput(ProjektInfo* projekt, SampleInfo* track, int32_t mode, bo
                                                     "monitoring for the effect's hosting track."),
                                0);
             else if (SampleInfo* host = EffectHostTrack(projekt, instrument);
-                     host && !(host->si_TrackFlags & SIT_MONITOR) && seams::Devices().lowLatencyMonitorMode(projekt) == 0)
+                     host && !(host->si_TrackFlags & SIT_MONITOR) && halmora::GetLowLatencyMonitorMode(projekt) == 0)
             {
                 if (host == track)
                     track->si_TrackFlags |= SIT_MONITOR;

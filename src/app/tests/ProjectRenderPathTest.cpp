@@ -25,7 +25,7 @@
 #include "model/tracks/TrackRouteTable.h"
 #include "platform/testing/ToolRunner.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/LevelEvents.h"
 #include "playback/MixerChannel.h"
 #include "playback/ProjectPlayback.h"

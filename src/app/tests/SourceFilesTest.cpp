@@ -22,7 +22,7 @@
 #include "platform/testing/ToolRunner.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "playback/ProjectPlayback.h"
 #include "playback/RenderWorkers.h"

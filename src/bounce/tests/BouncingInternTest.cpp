@@ -23,13 +23,12 @@
 #include "metering/LoudnessTypes.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
-#include "model/base/seams/PlaybackServices.h"
 #include "model/store/RiffAccess.h"
 #include "model/store/VPointer.h"
 #include "platform/testing/ToolRunner.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/PlayState.h"
 #include "playback/ProjectPlayback.h"
 #include "projectio/ZezProjektRecords.h"
@@ -90,22 +89,6 @@ std::vector<int32_t> ReadInts(const std::string& path)
     return v;
 }
 
-// The writers' conversions through the engine's, as start-up installs them (no dither state:
-// the bounces here ask for none).
-void InstallEngineWriterConversions()
-{
-    using seams::PlaybackServices;
-    seams::ReplaceSlot(&PlaybackServices::prepareOutputDithers,
-                       +[](int32_t, int32_t, int32_t) -> void* { return nullptr; });
-    seams::ReplaceSlot(&PlaybackServices::freeOutputDithers, +[](void*) {});
-    seams::ReplaceSlot(&PlaybackServices::floatTo16, +[](void*, int16_t* out, const float* in, int32_t n, uint32_t)
-                       { FloatTo16BitDithered(out, in, n, nullptr, nullptr, nullptr, 0, nullptr); });
-    seams::ReplaceSlot(&PlaybackServices::floatTo24, +[](void*, uint8_t* out, const float* in, int32_t n, uint32_t)
-                       { FloatTo24BitDithered(out, in, 0, 0, n, nullptr, nullptr, 0, nullptr); });
-    seams::ReplaceSlot(&PlaybackServices::floatTo32, +[](void*, int32_t* out, const float* in, int32_t n, uint32_t)
-                       { FloatTo32BitDithered(out, in, 0, 0, n, nullptr, nullptr, 0, nullptr); });
-}
-
 // The float samples of a float wave file of ours (58 header bytes), read as they are stored.
 std::vector<float> StoredFloats(const std::string& path)
 {
@@ -125,7 +108,6 @@ protected:
         static StorePools pools{};
         if (!g_ProjectStore)
             modelproject::StartModelStore(store, pools);
-        InstallEngineWriterConversions();
     }
     void SetUp() override
     {

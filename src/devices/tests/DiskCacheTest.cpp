@@ -3,14 +3,12 @@
 // track whose objects lie behind the position.
 #include "RecordTestSupport.h"
 
-#include "playback/DeviceClient.h"
 #include "playback/tests/ModelProjectFixture.h"
 
 #include "devices/DeviceInstall.h"
 #include "devices/DiskCache.h"
 #include "devices/RecordCache.h"
 #include "model/records/StorePools.h"
-#include "playback/seams/UnitDeviceServices.h"
 #include "playback/ObjectRender.h"
 #include "playback/PlayState.h"
 
@@ -167,8 +165,6 @@ TEST_F(DiskCacheTest, ThirtyTwoStereoTracksPlayWithoutAMissOnceTheCacheIsAhead)
     EXPECT_GT(GetDiskCache().dc_Reads.load(), 0);
 
     // The render's object read asks the cache first: served without its reader.
-    const UnitDeviceServices before = UnitDevices();
-    RegisterPlaybackWithDevices();
     ObjectRenderEnv env;
     env.playProject = p;
     env.track = modelproject::TrackAt(p, 3);
@@ -183,7 +179,6 @@ TEST_F(DiskCacheTest, ThirtyTwoStereoTracksPlayWithoutAMissOnceTheCacheIsAhead)
     } noReader;
     EXPECT_EQ(ReadObjectSource(env, *ObjectOf(3), &noReader, block.data(), kFrames - 4096, 256), 1);
     EXPECT_EQ(block[1], PatternFloat(kFrames - 4096, 1));
-    InstallUnitDeviceServices(before);
 }
 
 TEST_F(DiskCacheTest, AMissUnderHeavyLoadPlaysSilenceAndTheNextBlockFadesIn)

@@ -3,7 +3,7 @@
 #include "devices/LowLatencyMonitor.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 
 #include <gtest/gtest.h>
 

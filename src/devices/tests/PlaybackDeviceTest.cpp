@@ -20,7 +20,7 @@
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
 #include "dsp/Dither.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
@@ -28,7 +28,6 @@
 #include "playback/RenderWorkers.h"
 #include "playback/SampleConvert.h"
 #include "playback/Transport.h"
-#include "playback/seams/UnitDeviceServices.h"
 #include "model/projects/ProjektClose.h"
 #include "projectio/ZezSourceFiles.h"
 
@@ -121,7 +120,6 @@ protected:
             model::SetStorePools(nullptr);
             std::filesystem::remove_all(dir_);
         }
-        seams::Reset<UnitDeviceServices>();
         SetPlayStopPoster(nullptr);
         SetDitherSettings(kDitherTriangular, 0.5f);
         DeviceFixture::TearDown();

@@ -1,6 +1,7 @@
 // The effect chains of masters, tracks and objects: what a new chain holds, completing a
 // loaded master chain, the order checks and the freeing of track chains.
 #include "EffectTestKit.h"
+#include "dsp/EngineFormat.h"
 #include "effects/EffectSetup.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/records/PlayListEntry.h"
@@ -92,11 +93,10 @@ TEST_F(SetupTest, ObjectChainsAndTheirSampleFormats)
     InitObjectAudioFX(&wave, &object, nullptr, 0, false);
     EXPECT_EQ(object.ple_EffectChain, nullptr); // a wave project's objects have no chains
 
+    const int32_t engineFormat = halmora::GetEngineSampleFormat();
     for (const bool floatEngine : {true, false})
     {
-        halmora::seams::PlaybackServices engine{};
-        engine.floatEngine = floatEngine ? +[] { return true; } : +[] { return false; };
-        halmora::seams::Install(engine);
+        halmora::SetEngineSampleFormat(floatEngine ? halmora::kEngineFloat : halmora::kEngine16Bit);
         InitObjectAudioFX(&project, &object, nullptr, 0, false);
         ASSERT_EQ(object.ple_EffectCount, 1);
         IAudioEffect* chain = object.ple_EffectChain[0];
@@ -120,6 +120,7 @@ TEST_F(SetupTest, ObjectChainsAndTheirSampleFormats)
     EXPECT_EQ(Types(object.ple_EffectChain[0]), (std::vector<int32_t>{150, 15, 237}));
     FreeObjectChains(&object);
     UnregisterTestEffect(15);
+    halmora::SetEngineSampleFormat(engineFormat);
 }
 
 TEST_F(SetupTest, ChainOrderChecks)

@@ -1,7 +1,7 @@
 #include "effects/HostAccess.h"
 #include "TestEffects.h"
 #include "model/base/ModelHooks.h"
-#include "model/base/seams/PlaybackServices.h"
+#include "dsp/BounceState.h"
 #include "osal/seams/AppServices.h"
 #include "model/store/VPointer.h"
 
@@ -152,16 +152,12 @@ TEST(HostAccess, WorkProgressGoesToTheStatusBarUnlessABounceRuns)
 {
     static std::string text;
     static int64_t last = -1;
-    static bool bouncing = false;
     static int32_t ends = 0;
     halmora::seams::AppServices app{};
     app.beginStatusProgress = [](int64_t, int64_t, const char* t) { text = t != nullptr ? t : "(none)"; };
     app.closeStatusProgress = [] { ++ends; };
     app.setStatusProgress = [](int64_t value, bool) { last = value; };
-    halmora::seams::PlaybackServices playback{};
-    playback.bounceRunning = [] { return bouncing; };
     halmora::seams::ScopedInstall<halmora::seams::AppServices> appInstalled(app);
-    halmora::seams::ScopedInstall<halmora::seams::PlaybackServices> playbackInstalled(playback);
     auto* work = Access<IWorkSimpleAccess>(3);
     work->BeginWork(0, 100, 1, 0, 0);
     EXPECT_EQ(text, "Analysing noise...");
@@ -169,12 +165,12 @@ TEST(HostAccess, WorkProgressGoesToTheStatusBarUnlessABounceRuns)
     EXPECT_EQ(text, "(none)");
     work->SetWorkProgress(40, 1, 0);
     EXPECT_EQ(last, 40);
-    bouncing = true;
+    halmora::SetBounceStateWord(1);
     work->SetWorkProgress(60, 0, 0);
     work->EndWork();
     EXPECT_EQ(last, 40);
     EXPECT_EQ(ends, 0);
-    bouncing = false;
+    halmora::SetBounceStateWord(0);
     work->EndWork();
     EXPECT_EQ(ends, 1);
 }

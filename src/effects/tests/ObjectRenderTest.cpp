@@ -3,6 +3,7 @@
 // source the render cannot read, and the files read back by sox.
 #include "EffectTestKit.h"
 #include "SampleStoreTestSupport.h"
+#include "dsp/EngineFormat.h"
 #include "effects/EffectSetup.h"
 #include "effects/ObjectEffectRender.h"
 #include "model/base/ExecListOps.h"
@@ -70,7 +71,6 @@ std::vector<float> ReadRaw(SampleInfo* si, int64_t from, int64_t count)
 }
 
 int64_t g_blockFrames = 256;
-bool g_floatEngine = false;
 int32_t g_cancelAfter = -1; // abort checks before a cancel; -1 never
 
 class ObjectRenderTest : public ::testing::Test
@@ -85,7 +85,6 @@ protected:
         halmora::model::SetSettingsProgramProfile((dir_ / "program.ini").c_str());
 
         halmora::seams::PlaybackServices engine{};
-        engine.floatEngine = [] { return g_floatEngine; };
         engine.blockFrames = [] { return static_cast<int32_t>(g_blockFrames); };
         engine.isPlaying = [] { return false; };
         halmora::seams::Install(engine);
@@ -124,7 +123,7 @@ protected:
     // The engine's resolution, and a chain of a member that works in it (the float one a gain).
     void UseEngine(bool floatEngine, float gain = 1.0f)
     {
-        g_floatEngine = floatEngine;
+        halmora::SetEngineSampleFormat(floatEngine ? halmora::kEngineFloat : halmora::kEngine16Bit);
         if (chain_)
             chain_->Release();
         const int32_t ids[] = {floatEngine ? kGainType : kPlainType};
@@ -136,6 +135,7 @@ protected:
 
     void TearDown() override
     {
+        halmora::SetEngineSampleFormat(engineFormat_);
         if (chain_)
             chain_->Release();
         while (ListNode* n = GetHead(&store_->sb_Projekts.cl_List))
@@ -196,11 +196,12 @@ protected:
     ProjektInfo* source_ = nullptr;
     PlayListEntry object_{};
     IAudioEffect* chain_ = nullptr;
+    const int32_t engineFormat_ = halmora::GetEngineSampleFormat();
 };
 
 TEST_F(ObjectRenderTest, FormatsAndCodes)
 {
-    g_floatEngine = true;
+    halmora::SetEngineSampleFormat(halmora::kEngineFloat);
     EXPECT_EQ(EngineSampleFormat(), AE_SF_FLOAT_STEREO);
     EffectFormat* format = nullptr;
     MakeObjectRenderFormat(&format, 0, &object_);
@@ -211,7 +212,7 @@ TEST_F(ObjectRenderTest, FormatsAndCodes)
     EXPECT_EQ(format->sampleRate, 44100); // the source's rate
     EXPECT_EQ(format->channelCount, 1);
     delete format;
-    g_floatEngine = false;
+    halmora::SetEngineSampleFormat(halmora::kEngine16Bit);
     EXPECT_EQ(EngineSampleFormat(), AE_SF_INT16_STEREO);
     EXPECT_EQ(ObjectInputSampleFormat(&object_), AE_SF_INT16_STEREO);
 }

@@ -19,7 +19,7 @@
 #include "effects/EffectSetup.h"
 #include "platform/testing/ToolRunner.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/MixerChannel.h"
 
 #include <gtest/gtest.h>

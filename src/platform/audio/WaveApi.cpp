@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -100,6 +101,18 @@ int32_t WaveSampleType(const WAVEFORMATEX& f)
     return -1;
 }
 
+// Whether the device's list `key` (numbers apart by spaces) holds `value`; no list takes all.
+bool ListTakes(const BackendSettings& settings, const char* key, uint32_t value)
+{
+    if (!settings.Has(key))
+        return true;
+    std::istringstream list(settings.Text(key, ""));
+    for (uint32_t v = 0; list >> v;)
+        if (v == value)
+            return true;
+    return false;
+}
+
 MMRESULT CheckWaveFormat(const WaveDeviceSpec& spec, const WAVEFORMATEX* f)
 {
     if (!f) return MMSYSERR_INVALPARAM;
@@ -109,6 +122,8 @@ MMRESULT CheckWaveFormat(const WaveDeviceSpec& spec, const WAVEFORMATEX* f)
         (f->wFormatTag == WAVE_FORMAT_EXTENSIBLE && !spec.extensible) ||
         f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8 || f->nSamplesPerSec < 8000 ||
         f->nSamplesPerSec > 384000)
+        return WAVERR_BADFORMAT;
+    if (!ListTakes(spec.settings, "bits", f->wBitsPerSample) || !ListTakes(spec.settings, "rates", f->nSamplesPerSec))
         return WAVERR_BADFORMAT;
     return MMSYSERR_NOERROR;
 }

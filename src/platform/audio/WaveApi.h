@@ -184,7 +184,9 @@ namespace halmora::audio
 // One wave device: its name, the back-end kind and settings it runs on, the most channels
 // it takes and whether it takes the extensible format (needed for more than two channels).
 // Settings beyond those of the kind: "captureFile" (simulated outputs: the WAV file written
-// when the device closes), "autoconnect" (jack: 1 connects to the physical ports).
+// when the device closes), "autoconnect" (jack: 1 connects to the physical ports), "bits"
+// and "rates" (the sample widths and rates the device takes, as a list like "16 24"; without
+// them every width and rate the wave formats allow).
 struct WaveDeviceSpec
 {
     std::string name;

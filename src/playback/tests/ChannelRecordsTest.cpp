@@ -4,7 +4,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "playback/ChannelRecords.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/PlaybackProvides.h"
 
 #include <gtest/gtest.h>

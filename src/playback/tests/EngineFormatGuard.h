@@ -1,7 +1,7 @@
 // Sets the engine resolution for one test and restores the previous one.
 #pragma once
 
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 
 class EngineFormatGuard
 {

@@ -9,7 +9,7 @@
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
 #include "playback/ChannelInsert.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/EngineProject.h"
 #include "playback/MixerChannel.h"
 #include "playback/ProjectBlockRender.h"

@@ -1,9 +1,10 @@
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/BounceUnits.h"
 #include "playback/PlayState.h"
 #include "playback/ProjectBlockRender.h"
 #include "playback/UnitFades.h"
+#include "platform/audio/WaveApi.h"
 
 #include "EngineFormatGuard.h"
 #include "OfflineProjectFixture.h"
@@ -168,7 +169,10 @@ TEST(OfflineRender, UnitOpeningAndBounceWords)
     settings.block.studioBuffer = 256;
     AudioOutUnit* unit = GetAudioOutUnit(5);
     EXPECT_EQ(unit->aou_Index, 5);
-    EXPECT_EQ(OpenAudioOutUnit(unit, &p.engine, nullptr, 3, nullptr, 0, settings), 0); // device port
+    // A device port, with no output device there: refused.
+    audio::SetWaveOutDevices({});
+    EXPECT_EQ(OpenAudioOutUnit(unit, &p.engine, nullptr, 3, nullptr, 0, settings), 0);
+    audio::ResetWaveDevices();
     EXPECT_EQ(OpenAudioOutUnit(nullptr, &p.engine, nullptr, -1, nullptr, 0, settings), 0);
     ASSERT_EQ(OpenAudioOutUnit(unit, &p.engine, nullptr, -1, nullptr, 0, settings), 1);
     EXPECT_EQ(unit->aou_State, UnitOpened);

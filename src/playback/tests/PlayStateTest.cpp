@@ -2,7 +2,7 @@
 #include "platform/base/Realtime.h"
 #include "model/records/ProjektInfo.h"
 #include "playback/AudioOutUnit.h"
-#include "model/store/seams/DevicesServices.h"
+#include "devices/DeviceOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +13,15 @@
 
 using namespace halmora;
 
-namespace
-{
-int32_t PlayStateTestLowLatencyOn(const ProjektInfo*) { return 1; }
-} // namespace
-
 TEST(PlayState, PlayFactorUnderLowLatencyMonitoring)
 {
     auto project = std::make_unique<ProjektInfo>();
+    project->pi_Kind = PI_KIND_ZEZ;
     SetPlayProjekt(project.get());
-    halmora::seams::ReplaceSlot(&halmora::seams::DevicesServices::lowLatencyMonitorMode, &PlayStateTestLowLatencyOn);
+    // The device options as a new installation has them: the project is monitored through the
+    // low-latency path.
+    const uint32_t options = GetOptionWord(4);
+    SetOptionWord(4, kFlags4Default);
     SetPlayFactor(0.5, 2);
     EXPECT_EQ(GetPlayFactor(0), 1.0);
     EXPECT_EQ(GetPlayFactor(1), 0.5);
@@ -32,7 +31,7 @@ TEST(PlayState, PlayFactorUnderLowLatencyMonitoring)
     EXPECT_EQ(GetPlayFactor(0), -1.0);
     EXPECT_EQ(GetPlayFactor(4), 1.0);
 
-    halmora::seams::Reset<halmora::seams::DevicesServices>();
+    SetOptionWord(4, options & ~kFlags4LowLatencyMonitor);
     SetPlayFactor(-1.5, -3);
     EXPECT_EQ(GetPlayFactor(0), -1.5);
     EXPECT_EQ(GetPlayFactor(1), 1.0);
@@ -45,6 +44,7 @@ TEST(PlayState, PlayFactorUnderLowLatencyMonitoring)
     EXPECT_EQ(GetPlayFactor(0), 1.5);
     SetPlayFactor(1.0, 8);
     SetPlayProjekt(nullptr);
+    SetOptionWord(4, options);
 }
 
 TEST(PlayState, UnitsPortsAndPositions)

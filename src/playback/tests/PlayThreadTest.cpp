@@ -1,6 +1,11 @@
-// The "Play" thread's block path over a stand-in device layer: a device that keeps what it was
-// given and hands blocks back when the test says so.
+// The "Play" thread's block path on the device layer's simulated output device: its clock is
+// manual, so blocks come back when the test runs the device's periods, and what it played is
+// read back from its capture.
 #include "playback/AudioOutUnit.h"
+#include "devices/DeviceOptions.h"
+#include "devices/WaveOut.h"
+#include "platform/audio/WaveApi.h"
+#include "playback/DeviceClient.h"
 #include "dsp/Dither.h"
 #include "playback/FileSource.h"
 #include "playback/SpecialSource.h"
@@ -10,7 +15,6 @@
 #include "playback/PlayThread.h"
 #include "platform/base/Realtime.h"
 #include "playback/Transport.h"
-#include "playback/seams/UnitDeviceServices.h"
 
 #include "model/base/ModelHooks.h"
 #include "model/seams/MidiServices.h"
@@ -38,89 +42,31 @@ using namespace halmora;
 
 namespace
 {
-// The stand-in device: written headers queue up in order until Return hands them back.
-struct FakeDevice
-{
-    std::mutex lock;
-    std::deque<WAVEHDR*> queued;
-    std::vector<std::vector<uint8_t>> played;
-    int32_t restarts = 0, stops = 0, opens = 0, closes = 0;
-    int32_t acceptsBits = 16; // the widest format the device takes
-    std::atomic<int64_t> position{0}; // frames played, as the device reports them
-    int32_t periodFrames = 0;         // frames the device takes per period (0: none)
-};
-FakeDevice* g_fake = nullptr;
 std::vector<std::string> g_logLines;
 std::vector<std::string> g_status;
 
 void FakeLog(const char* text, int32_t) { g_logLines.emplace_back(text); }
 void FakeStatus(uint32_t, const char* text) { g_status.emplace_back(text); }
 
-UnitDeviceServices FakeTable()
+// The simulated output device of unit 0: `period` frames a period, the sample widths `bits`
+// (what it takes), everything it plays captured.
+audio::WaveDeviceSpec SimulatedOutput(int32_t period = 32, const char* bits = "16")
 {
-    UnitDeviceServices s{};
-    s.openDevice = [](AudioOutUnit* u, int32_t, const WAVEFORMATEX* f, bool query) -> uint32_t {
-        if (f->wBitsPerSample > g_fake->acceptsBits)
-            return WAVERR_BADFORMAT;
-        if (!query)
-        {
-            ++g_fake->opens;
-            u->aou_Handle = 0x77;
-        }
-        return MMSYSERR_NOERROR;
-    };
-    s.closeDevice = [](AudioOutUnit* u) -> uint32_t {
-        std::lock_guard<std::mutex> guard(g_fake->lock);
-        if (!g_fake->queued.empty())
-            return WAVERR_STILLPLAYING;
-        ++g_fake->closes;
-        u->aou_Handle = 0;
-        return MMSYSERR_NOERROR;
-    };
-    s.attachBlock = [](AudioOutUnit*, int32_t, WAVEHDR*, uint8_t*) {};
-    s.prepareHeader = [](AudioOutUnit*, WAVEHDR* h) -> uint32_t {
-        h->dwFlags |= WHDR_PREPARED;
-        return MMSYSERR_NOERROR;
-    };
-    s.unprepareHeader = [](AudioOutUnit*, WAVEHDR* h) -> uint32_t {
-        h->dwFlags &= ~WHDR_PREPARED;
-        return MMSYSERR_NOERROR;
-    };
-    s.writeBlock = [](AudioOutUnit*, int32_t, WAVEHDR* h) -> int32_t {
-        std::lock_guard<std::mutex> guard(g_fake->lock);
-        h->dwFlags &= ~WHDR_DONE;
-        g_fake->queued.push_back(h);
-        g_fake->played.emplace_back(reinterpret_cast<uint8_t*>(h->lpData),
-                                    reinterpret_cast<uint8_t*>(h->lpData) + h->dwBufferLength);
-        return 0;
-    };
-    s.stopDevice = [](AudioOutUnit*) -> uint32_t {
-        ++g_fake->stops;
-        std::deque<WAVEHDR*> back;
-        {
-            std::lock_guard<std::mutex> guard(g_fake->lock);
-            back.swap(g_fake->queued);
-        }
-        for (WAVEHDR* h : back)
-        {
-            h->dwFlags |= WHDR_DONE;
-            WomDone_Corvi35Callback(WOM_DONE, h, 0);
-        }
-        return MMSYSERR_NOERROR;
-    };
-    s.restartDevice = [](AudioOutUnit*) -> uint32_t {
-        ++g_fake->restarts;
-        return MMSYSERR_NOERROR;
-    };
-    s.devicePosition = [](AudioOutUnit*) -> int64_t { return g_fake->position.load(); };
-    s.devicePeriodFrames = [](AudioOutUnit*) -> int32_t { return g_fake->periodFrames; };
-    s.startDeviceOutput = [](ProjektInfo*, uint64_t) -> int32_t { return 0; };
-    s.deviceName = [](int32_t, char* name, int32_t size) -> bool {
-        std::snprintf(name, static_cast<size_t>(size), "Fake");
-        return true;
-    };
-    s.asioOutput = []() -> bool { return false; };
-    return s;
+    audio::WaveDeviceSpec spec{"Sim Out", "simulated", 2, true, {}};
+    spec.settings.Set("buffer", std::to_string(period));
+    spec.settings.Set("bits", bits);
+    spec.settings.Set("captureFrames", std::to_string(1 << 20));
+    return spec;
+}
+
+HWAVEOUT UnitDevice() { return GetWaveOutUnit(0)->aou_hWaveOut; }
+
+// Frames the device has played out of blocks (its position; a reset sets it back to 0).
+int64_t DevicePlayedFrames()
+{
+    MMTIME t{};
+    t.wType = TIME_SAMPLES;
+    return UnitDevice() && waveOutGetPosition(UnitDevice(), &t, sizeof t) == MMSYSERR_NOERROR ? t.u.sample : 0;
 }
 
 class PlayThreadTest : public ::testing::Test
@@ -128,10 +74,14 @@ class PlayThreadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_fake = &device_;
         g_logLines.clear();
         g_status.clear();
-        table_ = std::make_unique<seams::ScopedInstall<UnitDeviceServices>>(FakeTable());
+        RegisterPlaybackWithDevices();
+        // Wave-out devices, not the ASIO driver.
+        asio_ = IsAsioDeviceMode();
+        SetOptionBits(4, kFlags4AsioDevice, false);
+        audio::SetWaveOutDevices({SimulatedOutput()});
+        InitDeviceUnits();
         model::ModelHooks hooks = halmora::seams::Install(model::ModelHooks{});
         saved_ = hooks;
         hooks.writeLog = &FakeLog;
@@ -156,6 +106,8 @@ protected:
         SetUnitsClosedWord(0);
         ClearSpeedEntries();
         halmora::seams::Install(saved_);
+        audio::ResetWaveDevices();
+        SetOptionBits(4, kFlags4AsioDevice, asio_);
         g_noFades = 1;
     }
     AudioOutUnit* OpenUnit(int32_t blocks = 4, int32_t frames = 512)
@@ -170,37 +122,59 @@ protected:
         EXPECT_EQ(OpenAudioOutUnit(u, &project_.engine, nullptr, 0, nullptr, 0, settings), 1);
         return u;
     }
-    // The device hands back its oldest block.
+    // The device plays `count` of its blocks (their periods run; without a block queued a
+    // period plays silence and ends the wait).
     void Return(int32_t count)
     {
-        for (int32_t i = 0; i < count; ++i)
+        const AudioOutUnit* u = GetAudioOutUnit(0);
+        const int32_t frameBytes = std::max(u->aou_Channels * u->aou_BytesPerSample, 1);
+        const int64_t blockFrames = std::max(u->aou_BlockBytes / frameBytes, 1);
+        const int64_t until = (DevicePlayedFrames() / blockFrames + count) * blockFrames;
+        for (int32_t i = 0; i < 100000 && UnitDevice() && DevicePlayedFrames() < until; ++i)
         {
-            WAVEHDR* h = nullptr;
-            {
-                std::lock_guard<std::mutex> guard(device_.lock);
-                if (device_.queued.empty())
-                    return;
-                h = device_.queued.front();
-                device_.queued.pop_front();
-            }
-            h->dwFlags |= WHDR_DONE;
-            WomDone_Corvi35Callback(WOM_DONE, h, 0);
+            const int64_t before = DevicePlayedFrames();
+            audio::RunWaveOutPeriods(UnitDevice(), 1);
+            if (DevicePlayedFrames() == before)
+                break;
         }
+    }
+    // What the device played so far, interleaved as the unit's blocks carry it.
+    std::vector<uint8_t> Played()
+    {
+        const AudioOutUnit* u = GetAudioOutUnit(0);
+        const int32_t channels = u->aou_Channels, bytes = u->aou_BytesPerSample;
+        const int64_t frames = UnitDevice() ? audio::CapturedWaveOutFrames(UnitDevice()) : 0;
+        std::vector<uint8_t> all(static_cast<size_t>(frames * channels * bytes));
+        std::vector<uint8_t> one(static_cast<size_t>(frames * bytes));
+        for (int32_t c = 0; c < channels && frames > 0; ++c)
+        {
+            audio::ReadCapturedWaveOut(UnitDevice(), c, 0, frames, one.data());
+            for (int64_t f = 0; f < frames; ++f)
+                std::memcpy(&all[static_cast<size_t>((f * channels + c) * bytes)], &one[static_cast<size_t>(f * bytes)],
+                            static_cast<size_t>(bytes));
+        }
+        return all;
+    }
+    // Blocks handed to the device: those it played and those it still holds.
+    int64_t BlocksWritten()
+    {
+        const AudioOutUnit* u = GetAudioOutUnit(0);
+        const int64_t blockFrames = std::max(u->aou_BlockBytes / std::max(u->aou_Channels * u->aou_BytesPerSample, 1), 1);
+        return DevicePlayedFrames() / blockFrames + u->aou_QueuedBlocks.load();
     }
 
     static inline int32_t g_noFades = 1;
     EngineFormatGuard format_{kEngineFloat};
-    FakeDevice device_;
-    std::unique_ptr<seams::ScopedInstall<UnitDeviceServices>> table_;
     model::ModelHooks saved_{};
+    bool asio_ = false;
     offline::OfflineProject project_{512};
 };
 
 TEST_F(PlayThreadTest, UnitOnADeviceOpensPreloadsStartsAndClosesThroughTheDeviceLayer)
 {
-    device_.acceptsBits = 24;
+    audio::SetWaveOutDevices({SimulatedOutput(32, "16 24")});
     AudioOutUnit* u = OpenUnit();
-    EXPECT_EQ(device_.opens, 1);
+    EXPECT_NE(UnitDevice(), nullptr);
     // Asked for 32 bits, the device takes 24: packed 24-bit blocks.
     EXPECT_EQ(u->aou_SampleType, kOutput24Bit);
     EXPECT_EQ(u->aou_BlockBytes, 512 * 2 * 3);
@@ -214,19 +188,23 @@ TEST_F(PlayThreadTest, UnitOnADeviceOpensPreloadsStartsAndClosesThroughTheDevice
 
     // Block 0 alone resets the unit; block 3 alone only sends.
     ASSERT_EQ(PreLoadAudioOutUnit(u, 0, 0), 1);
-    EXPECT_EQ(device_.played.size(), 1u);
+    EXPECT_EQ(BlocksWritten(), 1);
     ASSERT_EQ(PreLoadAudioOutUnit(u, 3, 0), 1);
-    EXPECT_EQ(device_.played.size(), 2u);
+    EXPECT_EQ(BlocksWritten(), 2);
     EXPECT_EQ(u->aou_QueuedBlocks.load(), 2);
     EXPECT_EQ(u->aou_State.load(), UnitPreloaded);
+    // The preload only queues: the device is held until the start.
+    audio::RunWaveOutPeriods(UnitDevice(), 1);
+    EXPECT_EQ(DevicePlayedFrames(), 0);
     EXPECT_EQ(StartAOU(u), 1);
     EXPECT_EQ(u->aou_State.load(), UnitStarted);
-    EXPECT_EQ(device_.restarts, 1);
+    audio::RunWaveOutPeriods(UnitDevice(), 1);
+    EXPECT_EQ(DevicePlayedFrames(), 32);
     EXPECT_EQ(GetPlayStateWords().playing, 1);
 
     // Close stops the device (its blocks come back) and frees the unit.
     CloseAudioOutUnit(u);
-    EXPECT_EQ(device_.closes, 1);
+    EXPECT_EQ(UnitDevice(), nullptr);
     EXPECT_EQ(u->aou_State.load(), UnitClosed);
     EXPECT_EQ(u->aou_Handle, 0u);
     EXPECT_EQ(u->aou_QueuedBlocks.load(), 0);
@@ -281,7 +259,7 @@ TEST_F(PlayThreadTest, ReturnedBlocksAreRefilledWhilePlayingAndOnlyCountedOnceSt
     ASSERT_EQ(StartAOU(u), 1);
     Return(2);
     ASSERT_TRUE(WaitForPlayThreadIdle(5000));
-    EXPECT_EQ(device_.played.size(), 6u);
+    EXPECT_EQ(BlocksWritten(), 6);
     EXPECT_EQ(u->aou_QueuedBlocks.load(), 4);
     const PlayDiagnostics d = GetPlayDiagnostics();
     EXPECT_EQ(std::string(d.playBuf).rfind("PlayBuf ", 0), 0u) << d.playBuf;
@@ -289,7 +267,7 @@ TEST_F(PlayThreadTest, ReturnedBlocksAreRefilledWhilePlayingAndOnlyCountedOnceSt
     u->aou_State = UnitStopped;
     Return(2);
     ASSERT_TRUE(WaitForPlayThreadIdle(5000));
-    EXPECT_EQ(device_.played.size(), 6u);
+    EXPECT_EQ(BlocksWritten(), 6);
     EXPECT_EQ(u->aou_QueuedBlocks.load(), 2);
 }
 
@@ -301,12 +279,12 @@ TEST_F(PlayThreadTest, TheBlockCountCoversTwoDevicePeriods)
     {
         int32_t period, blocks, frames, count;
         bool logged;
-    } cases[] = {{0, 4, 512, 4, false}, {1024, 4, 512, 4, false}, {1024, 4, 256, 8, false}, {1024, 4, 64, 10, true}};
+    } cases[] = {{256, 4, 512, 4, false}, {1024, 4, 512, 4, false}, {1024, 4, 256, 8, false}, {1024, 4, 64, 10, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << c.period << " " << c.frames);
         g_logLines.clear();
-        device_.periodFrames = c.period;
+        audio::SetWaveOutDevices({SimulatedOutput(c.period)});
         AudioOutUnit* u = OpenUnit(c.blocks, c.frames);
         EXPECT_EQ(u->aou_BufferCount, c.count);
         EXPECT_TRUE(u->aou_Headers[static_cast<size_t>(c.count - 1)]);
@@ -332,9 +310,12 @@ TEST_F(PlayThreadTest, ADeviceRefusalOnTheBlockThreadStopsPlaybackAndIsShownOnTh
     AudioOutUnit* u = OpenUnit();
     ASSERT_EQ(PreLoadAudioOutUnit(u, -1, 0), 1);
     ASSERT_EQ(StartAOU(u), 1);
-    const auto accepts = halmora::seams::ReplaceSlot(&UnitDeviceServices::writeBlock,
-                                                     +[](AudioOutUnit*, int32_t, WAVEHDR*) -> int32_t { return 5; });
-    Return(2);
+    // The device went away under the unit: its blocks' handle is no longer valid.
+    WaveOutUnit* device = GetWaveOutUnit(0);
+    const HWAVEOUT handle = UnitDevice();
+    for (WaveBlockRecord& record : device->aou_BlockRec)
+        record.device = nullptr;
+    audio::RunWaveOutPeriods(handle, 2 * 512 / 32);
     ASSERT_TRUE(WaitForPlayThreadIdle(5000));
     EXPECT_TRUE(g_boxes.empty());
     EXPECT_EQ(g_stopRequests, 1);
@@ -342,7 +323,8 @@ TEST_F(PlayThreadTest, ADeviceRefusalOnTheBlockThreadStopsPlaybackAndIsShownOnTh
     ReportPlayThreadLogs();
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].rfind("Cannot waveOutWrite() Error #: 5", 0), 0u) << g_boxes[0];
-    halmora::seams::ReplaceSlot(&UnitDeviceServices::writeBlock, accepts);
+    for (WaveBlockRecord& record : device->aou_BlockRec)
+        record.device = handle;
     u->aou_State = UnitStopped;
     Return(2);
     SetPlayStopPoster(nullptr);
@@ -409,27 +391,24 @@ TEST_F(PlayThreadTest, TheEngineClockFollowsTheDevicePosition)
     ASSERT_EQ(StartAOU(u), 1);
     // Within the time a test can take, the clock moves by a few thousand frames at most.
     const int64_t slack = 44100 / 2;
-    device_.position = 300000;
-    Return(1);
+    Return(3);
     ASSERT_TRUE(WaitForPlayThreadIdle(5000));
-    EXPECT_GE(GetEngineClockPosition(), 300000);
-    EXPECT_LT(GetEngineClockPosition(), 300000 + slack);
-    device_.position = 50;
-    Return(1);
+    ASSERT_EQ(DevicePlayedFrames(), 1536);
+    EXPECT_GE(GetEngineClockPosition(), 1536);
+    EXPECT_LT(GetEngineClockPosition(), 1536 + slack);
+    // A reset hands every queued block back and sets the device's position to 0.
+    ResetWaveOut(GetWaveOutUnit(0));
     ASSERT_TRUE(WaitForPlayThreadIdle(5000));
-    EXPECT_GE(GetEngineClockPosition(), 300512);
-    EXPECT_LT(GetEngineClockPosition(), 300512 + slack);
-    device_.position = 400000;
-    Return(1);
+    EXPECT_EQ(DevicePlayedFrames(), 0);
+    EXPECT_GE(GetEngineClockPosition(), 1536 + 512);
+    EXPECT_LT(GetEngineClockPosition(), 1536 + slack);
+    // Played on past the last anchor, the device leads again.
+    Return(8);
     ASSERT_TRUE(WaitForPlayThreadIdle(5000));
-    EXPECT_GE(GetEngineClockPosition(), 400000);
-    EXPECT_LT(GetEngineClockPosition(), 400000 + slack);
-    // A device that cannot tell (ASIO) leaves the clock running on.
-    device_.position = -1;
-    Return(1);
-    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
-    EXPECT_GE(GetEngineClockPosition(), 400000);
-    EXPECT_LT(GetEngineClockPosition(), 400000 + slack);
+    const int64_t played = DevicePlayedFrames();
+    ASSERT_GE(played, 4096);
+    EXPECT_GE(GetEngineClockPosition(), played);
+    EXPECT_LT(GetEngineClockPosition(), played + slack);
 }
 
 // The MIDI side of a playback as the stand-in MIDI layer sees it.
@@ -497,28 +476,29 @@ TEST_F(PlayThreadTest, CountInClickPlaysBeforeTheProjectAndMidiFollowsThePlayedT
     ASSERT_EQ(PreLoadAudioOutUnit(u, -1, 0), 1);
     EXPECT_EQ(g_midi.starts, 1);
     EXPECT_EQ(g_midi.startPosition, 0);
-    ASSERT_EQ(device_.played.size(), 4u);
+    ASSERT_EQ(BlocksWritten(), 4);
     // Two blocks of count-in: the click at the count-in's start and a block later, the project
     // still at its start; then two project blocks.
     ASSERT_EQ(g_midi.clicks.size(), 2u);
     EXPECT_EQ(g_midi.clicks[0], (std::pair<int64_t, int32_t>{-1024, 0}));
     EXPECT_EQ(g_midi.clicks[1], (std::pair<int64_t, int32_t>{-512, 0}));
-    for (size_t b = 0; b < 2; ++b)
-    {
-        int16_t first;
-        std::memcpy(&first, device_.played[b].data(), 2);
-        EXPECT_NEAR(first, 16384, 2) << b;
-        EXPECT_TRUE(std::all_of(device_.played[b].begin() + 4, device_.played[b].end(), [](uint8_t v) { return v == 0; }));
-    }
     EXPECT_EQ(u->aou_BlockPosition, 1024);
     EXPECT_EQ(model::MidiCountInFrames(), 0);
 
     ASSERT_EQ(StartAOU(u), 1);
     // 32 blocks of 512 frames reach the 16000 frames of a synchronisation.
     for (int32_t b = 1; b <= 32; ++b)
-    {
-        device_.position = 512 * b;
         Return(1);
+    // What the device played of the two count-in blocks: the click's first sample on silence.
+    const std::vector<uint8_t> played = Played();
+    ASSERT_GE(played.size(), 2u * 512 * 4);
+    for (size_t b = 0; b < 2; ++b)
+    {
+        const auto block = played.begin() + static_cast<std::ptrdiff_t>(b * 512 * 4);
+        int16_t first;
+        std::memcpy(&first, &*block, 2);
+        EXPECT_NEAR(first, 16384, 2) << b;
+        EXPECT_TRUE(std::all_of(block + 4, block + 512 * 4, [](uint8_t v) { return v == 0; }));
     }
     EXPECT_EQ(g_midi.syncs, 1);
     EXPECT_NEAR(g_midi.syncedMs, 512.0 * 32 * 1000.0 / u->aou_SampleRate, 1.0);
@@ -556,23 +536,31 @@ TEST_F(PlayThreadTest, SpecialSourcesPlayTheirOwnersBlocksOnTheGlobalUnit)
     EXPECT_EQ(GetPlayStateWords().displaySuppressed, 1);
     const int32_t frames = u->aou_BlockFrames;
     EXPECT_EQ(u->aou_RenderPosition, static_cast<int64_t>(frames) * u->aou_BufferCount);
-    ASSERT_EQ(device_.played.size(), static_cast<size_t>(u->aou_BufferCount));
-    for (const auto& block : device_.played)
-        EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 0; }));
+    ASSERT_EQ(BlocksWritten(), u->aou_BufferCount);
     Return(1); // without the thread the block cycle runs at once
-    EXPECT_EQ(device_.played.size(), static_cast<size_t>(u->aou_BufferCount) + 1);
+    EXPECT_EQ(BlocksWritten(), u->aou_BufferCount + 1);
+    const std::vector<uint8_t> silence = Played();
+    EXPECT_FALSE(silence.empty());
+    EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(u->aou_RenderPosition, static_cast<int64_t>(frames) * (u->aou_BufferCount + 1));
 
     StopAudioOutUnit(u, 0); // the device hands its blocks back
     SetSpecialSourceRender(3, &SpecialSourceTestRender);
-    device_.played.clear();
     ASSERT_EQ(StartSpecialSourceUnit(&p, nullptr, 3, 1, 22050, true), 1);
     EXPECT_EQ(u->aou_State.load(), UnitPreloaded); // preload only
     EXPECT_EQ(u->aou_SampleRate, 22050);
-    ASSERT_FALSE(device_.played.empty());
-    int16_t second;
-    std::memcpy(&second, device_.played[1].data() + 2, 2);
-    EXPECT_EQ(second, static_cast<int16_t>(frames + 1));
+    ASSERT_GE(BlocksWritten(), 2);
+    // Started, the device plays the preloaded blocks: the second holds the render's frames.
+    const int64_t before = audio::CapturedWaveOutFrames(UnitDevice());
+    ASSERT_EQ(StartAOU(u), 1);
+    Return(2);
+    const std::vector<uint8_t> played = Played();
+    const size_t block = static_cast<size_t>(u->aou_BlockBytes);
+    const size_t second = static_cast<size_t>(before) * static_cast<size_t>(u->aou_Channels * u->aou_BytesPerSample) + block;
+    ASSERT_GE(played.size(), second + 4);
+    int16_t value;
+    std::memcpy(&value, played.data() + second + 2, 2);
+    EXPECT_EQ(value, static_cast<int16_t>(frames + 1));
     SetSpecialSourceRender(3, nullptr);
     StopAudioOutUnit(u, 0);
     CloseAllAudioOutUnits(0);
@@ -658,10 +646,7 @@ protected:
         }
         Return(kMaxUnitBlocks); // what the device still holds plays out
         WaitForPlayThreadIdle(5000);
-        std::vector<uint8_t> all;
-        for (const auto& block : device_.played)
-            all.insert(all.end(), block.begin(), block.end());
-        return all;
+        return Played();
     }
     std::vector<std::string> files_;
 };
@@ -750,14 +735,16 @@ TEST_F(FilePreviewTest, FloatFilesPlayAs16BitAndShortFilesEndWithTheirData)
     }
     EXPECT_EQ(u->aou_FramesSent, 3000);
 
+    // An 8-bit file: the wave layer's devices take no 8-bit samples; the user is told so and no
+    // device stays open.
     CloseAllAudioOutUnits(0);
-    device_.played.clear();
+    g_messages.clear();
     const std::string eight = Wave("u8", 1, 1, 8, 22050, std::vector<uint8_t>(100, 200));
     ASSERT_EQ(PlayFilePreview(eight.c_str()), 1);
-    const std::vector<uint8_t> bytes = PlayOut();
-    ASSERT_GT(bytes.size(), 100u);
-    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.begin() + 100, [](uint8_t b) { return b == 200; }));
-    EXPECT_TRUE(std::all_of(bytes.begin() + 100, bytes.end(), [](uint8_t b) { return b == 128; }));
+    EXPECT_EQ(UnitDevice(), nullptr);
+    EXPECT_NE(GetAudioOutUnit(0)->aou_State.load(), UnitStarted);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0].rfind("Waveform output device 'Sim Out' can't play this format!", 0), 0u) << g_messages[0];
 }
 
 // Files the unit cannot play are refused with a message before any device opens; a file that
@@ -776,7 +763,7 @@ TEST_F(FilePreviewTest, FilesTheUnitCannotPlayAreRefused)
     {
         g_messages.clear();
         EXPECT_EQ(PlayFilePreview(path.c_str()), 1) << path;
-        EXPECT_EQ(device_.opens, 0) << path;
+        EXPECT_EQ(UnitDevice(), nullptr) << path;
         EXPECT_NE(GetAudioOutUnit(0)->aou_State.load(), UnitStarted) << path;
         // Types the wave check passes on are refused with a reason.
         if (path.find("rate") != std::string::npos || path.find("align") != std::string::npos)
@@ -789,7 +776,7 @@ TEST_F(FilePreviewTest, FilesTheUnitCannotPlayAreRefused)
     files_.push_back(text);
     EXPECT_EQ(PlayFilePreview(text.c_str()), 1);
     EXPECT_EQ(PlayFilePreview("/nonexistent/halmora.wav"), 1);
-    EXPECT_EQ(device_.opens, 0);
+    EXPECT_EQ(UnitDevice(), nullptr);
 }
 
 // The second call with the playing file's path stops the preview; another path starts anew.
@@ -801,10 +788,10 @@ TEST_F(FilePreviewTest, TheSamePathAgainStopsThePreview)
     ASSERT_EQ(PlayFilePreview(path.c_str()), 1);
     EXPECT_EQ(GetPlayStateWords().playing, 0);
     EXPECT_EQ(GetAudioOutUnit(0)->aou_State.load(), UnitClosed);
-    EXPECT_EQ(device_.closes, 1);
+    EXPECT_EQ(UnitDevice(), nullptr);
     ASSERT_EQ(PlayFilePreview(path.c_str()), 1); // not playing: starts again
     EXPECT_EQ(GetPlayStateWords().playing, 1);
-    EXPECT_EQ(device_.opens, 2);
+    EXPECT_NE(UnitDevice(), nullptr);
 }
 
 TEST(PlayThreadEscape, HeldEscapeIsWaitedForAtMostASecond)

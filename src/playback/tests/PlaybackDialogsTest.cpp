@@ -1,10 +1,11 @@
+#include "devices/DeviceOptions.h"
 #include "dsp/Dither.h"
 #include "playback/InstrumentRack.h"
 #include "playback/PlayState.h"
 #include "playback/OutputDeviceChoice.h"
 #include "playback/PlaybackDialogs.h"
 #include "model/store/seams/GuiServices.h"
-#include "playback/seams/UnitDeviceServices.h"
+#include "platform/audio/WaveApi.h"
 
 #include <gtest/gtest.h>
 
@@ -135,20 +136,13 @@ TEST(PlayDialogModel, TypedAndStoredValuesStayFinite)
 
 TEST(WaveOutCaps, ADeviceTakingOnly16Bit44kChecksOnlyBox133)
 {
-    UnitDeviceServices s{};
-    s.openDevice = [](AudioOutUnit*, int32_t, const WAVEFORMATEX* f, bool query) -> uint32_t {
-        return query && f->wBitsPerSample == 16 && f->nSamplesPerSec == 44100 && f->nChannels == 2 &&
-                       f->nBlockAlign == 4 && f->nAvgBytesPerSec == 176400
-                   ? MMSYSERR_NOERROR
-                   : WAVERR_BADFORMAT;
-    };
-    s.deviceName = [](int32_t, char* name, int32_t size) -> bool {
-        std::snprintf(name, static_cast<size_t>(size), "Only CD");
-        return true;
-    };
-    seams::ScopedInstall<UnitDeviceServices> table(s);
+    audio::WaveDeviceSpec device{"Only CD", "simulated", 2, true, {}};
+    device.settings.Set("bits", "16");
+    device.settings.Set("rates", "44100");
+    audio::SetWaveOutDevices({device});
     FakeView view;
     FillWaveOutCaps(view, 0);
+    audio::ResetWaveDevices();
     EXPECT_EQ(view.texts[209], "Only CD");
     std::set<int32_t> on;
     for (const auto& [id, checked] : view.checked)
@@ -159,17 +153,12 @@ TEST(WaveOutCaps, ADeviceTakingOnly16Bit44kChecksOnlyBox133)
 }
 
 // The "?" of the Play dialog: the chosen device's capabilities, or the selected device's before
-// one is chosen; with the ASIO output the driver's control panel instead.
+// one is chosen; with the ASIO output the driver's control panel instead (no driver is named
+// here: the panel opens nothing, and the capabilities stay unshown).
 TEST(WaveOutCaps, TheQuestionShowsTheChosenDeviceOrTheAsioPanel)
 {
     static std::vector<int32_t> shown;
-    static int32_t panels = 0;
-    static bool asio = false;
     shown.clear();
-    UnitDeviceServices s{};
-    s.asioOutput = []() -> bool { return asio; };
-    s.showAsioControlPanel = []() { ++panels; };
-    seams::ScopedInstall<UnitDeviceServices> table(s);
     seams::GuiServices gui{};
     gui.runWaveOutCaps = [](int32_t device) { shown.push_back(device); };
     seams::ScopedInstall<seams::GuiServices> dialogs(gui);
@@ -177,14 +166,15 @@ TEST(WaveOutCaps, TheQuestionShowsTheChosenDeviceOrTheAsioPanel)
     BuildOutputPortMaps();
     FakeView view;
     PlayDialogModel play(view, 1.0, 1.0, false, 44100, 120.0);
+    const bool asio = IsAsioDeviceMode();
+    SetOptionBits(4, kFlags4AsioDevice, false);
     play.OnCapabilities();
     ShowWaveOutCaps(2);
     EXPECT_EQ(shown, (std::vector<int32_t>{GetSelectedOutputDevice(), 2}));
-    asio = true;
+    SetOptionBits(4, kFlags4AsioDevice, true);
     play.OnCapabilities();
-    EXPECT_EQ(panels, 1);
     EXPECT_EQ(shown.size(), 2u);
-    asio = false;
+    SetOptionBits(4, kFlags4AsioDevice, asio);
 }
 
 // "Play with Preload": the dialog's text and its OK.

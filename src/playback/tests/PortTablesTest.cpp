@@ -1,8 +1,10 @@
 #include "playback/PortTables.h"
-#include "playback/seams/UnitDeviceServices.h"
 
+#include "devices/DeviceOptions.h"
+#include "devices/WaveIn.h"
 #include "model/records/ProjectStore.h"
 #include "model/seams/MidiServices.h"
+#include "platform/audio/WaveApi.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +20,28 @@ using namespace halmora;
 
 namespace
 {
-std::vector<std::string> g_portNames;
-
-UnitDeviceServices PortNameTable()
+// Simulated wave devices of the device layer with the given names (inputs: name and channels),
+// forgotten again when the test ends.
+struct SimulatedDevices
 {
-    UnitDeviceServices s{};
-    s.deviceName = [](int32_t device, char* name, int32_t size) -> bool {
-        if (device < 0 || device >= static_cast<int32_t>(g_portNames.size()))
-            return false;
-        std::snprintf(name, static_cast<size_t>(size), "%s", g_portNames[static_cast<size_t>(device)].c_str());
-        return true;
-    };
-    s.asioOutput = []() -> bool { return false; };
-    return s;
-}
+    explicit SimulatedDevices(const std::vector<std::string>& outputs,
+                              const std::vector<std::pair<std::string, int32_t>>& inputs = {})
+    {
+        Outputs(outputs);
+        std::vector<audio::WaveDeviceSpec> in;
+        for (const auto& [name, channels] : inputs)
+            in.push_back(audio::WaveDeviceSpec{name, "simulated", channels, true, {}});
+        audio::SetWaveInDevices(in);
+    }
+    static void Outputs(const std::vector<std::string>& names)
+    {
+        std::vector<audio::WaveDeviceSpec> out;
+        for (const std::string& name : names)
+            out.push_back(audio::WaveDeviceSpec{name, "simulated", 2, true, {}});
+        audio::SetWaveOutDevices(out);
+    }
+    ~SimulatedDevices() { audio::ResetWaveDevices(); }
+};
 
 std::vector<int32_t> MapOf(std::vector<PortEntry>& table, bool includeHidden)
 {
@@ -104,7 +114,7 @@ TEST(PortTables, LinesParseWithinTheirBounds)
 // the devices come back in another order; a line of a device that is gone changes nothing.
 TEST(PortTables, SettingsFileRoundTripMatchesDevicesByName)
 {
-    seams::ScopedInstall<UnitDeviceServices> names(PortNameTable());
+    SimulatedDevices devices({"Card A", "Card B", "Card C"});
     ProjectStore store{};
     store.sb_WaveOutDevCount = 3;
     ProjectStore* saved = g_ProjectStore;
@@ -113,7 +123,6 @@ TEST(PortTables, SettingsFileRoundTripMatchesDevicesByName)
         (std::filesystem::temp_directory_path() / ("halmora-ports-" + std::to_string(::getpid()) + ".ini")).string();
     std::filesystem::remove(file);
 
-    g_portNames = {"Card A", "Card B", "Card C"};
     std::vector<PortEntry> table(kMaxPorts);
     table[0] = PortEntry{0, 3, "Mains", 0, 0, 0, 0};
     table[1] = PortEntry{1, 1, "", 0, 0, 0, 0};
@@ -121,7 +130,7 @@ TEST(PortTables, SettingsFileRoundTripMatchesDevicesByName)
     SavePortList(0, table.data(), 3, file.c_str());
 
     // Card B went away; a new card sits first; A and C moved.
-    g_portNames = {"Card N", "Card C", "Card A"};
+    SimulatedDevices::Outputs({"Card N", "Card C", "Card A"});
     std::vector<PortEntry> back(kMaxPorts);
     EXPECT_EQ(LoadPortList(0, back.data(), file.c_str()), 3);
     EXPECT_EQ(back[2].pe_Flags, 0);
@@ -135,7 +144,7 @@ TEST(PortTables, SettingsFileRoundTripMatchesDevicesByName)
     EXPECT_STREQ(back[0].pe_Alias, "");
 
     // The same devices: everything comes back.
-    g_portNames = {"Card A", "Card B", "Card C"};
+    SimulatedDevices::Outputs({"Card A", "Card B", "Card C"});
     table[2].pe_Alias[6] = '\0';
     SavePortList(0, table.data(), 3, file.c_str());
     std::vector<PortEntry> same(kMaxPorts);
@@ -154,18 +163,11 @@ TEST(PortTables, SettingsFileRoundTripMatchesDevicesByName)
 // inputs with their extra pairs) and the MIDI layer, every field read back.
 TEST(PortTables, InputAndMidiListsHaveTheirSectionsAndRoundTrip)
 {
-    static std::vector<std::string> inputs, midiIns, midiOuts;
-    inputs = {"Line In", "Multi In", "Multi In (3+4)"};
+    static std::vector<std::string> midiIns, midiOuts;
     midiIns = {"Keys", "Pads"};
     midiOuts = {"Synth"};
-    UnitDeviceServices devices = PortNameTable();
-    devices.inputDeviceName = [](int32_t i, char* name, int32_t size) -> bool {
-        if (i < 0 || i >= static_cast<int32_t>(inputs.size()))
-            return false;
-        std::snprintf(name, static_cast<size_t>(size), "%s", inputs[static_cast<size_t>(i)].c_str());
-        return true;
-    };
-    seams::ScopedInstall<UnitDeviceServices> names(devices);
+    // A stereo input and a four-channel one, whose second pair is an entry of its own.
+    SimulatedDevices devices({"Mains"}, {{"Line In", 2}, {"Multi In", 4}});
     seams::MidiServices midi{};
     midi.midiPortCount = [](bool input) -> int32_t { return static_cast<int32_t>((input ? midiIns : midiOuts).size()); };
     midi.midiPortName = [](bool input, int32_t i, char* name, int32_t size) -> bool {
@@ -178,9 +180,15 @@ TEST(PortTables, InputAndMidiListsHaveTheirSectionsAndRoundTrip)
     seams::ScopedInstall<seams::MidiServices> midiNames(midi);
     ProjectStore store{};
     store.sb_WaveInDevCount = 2;
-    store.sb_WaveInPairCount = 1;
     ProjectStore* saved = g_ProjectStore;
     g_ProjectStore = &store;
+    const bool extensible = OptionBit(4, kFlags4ExtensibleWave);
+    SetOptionBits(4, kFlags4ExtensibleWave, true);
+    InitMultiChannelMMERecord();
+    ASSERT_EQ(store.sb_WaveInPairCount, 1);
+    char pair[64] = {};
+    ASSERT_TRUE(PortDeviceName(1, 2, pair, sizeof pair));
+    EXPECT_STREQ(pair, "Multi In (3+4)");
     const std::string file =
         (std::filesystem::temp_directory_path() / ("halmora-inports-" + std::to_string(::getpid()) + ".ini")).string();
     std::filesystem::remove(file);
@@ -223,6 +231,7 @@ TEST(PortTables, InputAndMidiListsHaveTheirSectionsAndRoundTrip)
     GetPrivateProfileStringA("AudioOut", "Devices", "none", text, sizeof text, file.c_str());
     EXPECT_STREQ(text, "none");
     std::filesystem::remove(file);
+    SetOptionBits(4, kFlags4ExtensibleWave, extensible);
     g_ProjectStore = saved;
 }
 

@@ -1,7 +1,7 @@
 #include "playback/RenderBuffer.h"
 
 #include "EngineFormatGuard.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/MixBuffer.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "playback/SampleConvert.h"
 
 #include "EngineFormatGuard.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/TrackRender.h"
 #include "playback/ChannelInsert.h"
 #include "playback/MixerChannel.h"

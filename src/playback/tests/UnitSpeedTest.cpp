@@ -1,7 +1,7 @@
 // The unit block entry at speeds other than 1: the rate converter's pull through the play
 // window, backward play, standstill and the monitoring level of a unit with a device.
 #include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 #include "playback/BounceUnits.h"
 #include "playback/PlayState.h"
 #include "playback/SourceCallbacks.h"
@@ -11,7 +11,9 @@
 
 #include "EngineFormatGuard.h"
 #include "OfflineProjectFixture.h"
-#include "model/store/seams/DevicesServices.h"
+#include "devices/DeviceOptions.h"
+#include "devices/LowLatencyMonitor.h"
+#include "model/records/ProjektInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -146,8 +148,6 @@ struct FactoryGuard
 };
 
 
-int32_t LowLatencyOn(const ProjektInfo*) { return 1; }
-
 std::vector<std::pair<int64_t, int64_t>> g_Spans;
 void NoteSpan(AudioOutUnit*, int64_t start, int64_t frames) { g_Spans.emplace_back(start, frames); }
 
@@ -159,9 +159,19 @@ void ProjectGrown(ProjektInfo*, int64_t oldLength, int64_t newLength, int32_t) {
 
 using namespace unitspeed_test;
 
+// Playback on wave devices: no input is monitored through the low-latency path (which never
+// changes the speed).
+struct NoLowLatencyMonitoring
+{
+    NoLowLatencyMonitoring() { SetOptionWord(4, saved & ~kFlags4LowLatencyMonitor); }
+    ~NoLowLatencyMonitoring() { SetOptionWord(4, saved); }
+    const uint32_t saved = GetOptionWord(4);
+};
+
 TEST(UnitSpeed, ConverterPullsFromThePlayPositionAndStaysOnceUsed)
 {
     EngineFormatGuard format(kEngineFloat);
+    NoLowLatencyMonitoring monitoring;
     FactoryGuard factory(MakeNearest);
     SpeedProject r;
     AudioOutUnit* u = r.Open(0x8);
@@ -297,9 +307,13 @@ TEST(UnitSpeed, StandstillIsSilentAndKeepsThePositions)
 
     // Low-latency monitoring never stands still: speed 0 plays forwards at speed 1, or
     // backwards with the backwards play flag.
-    ProjektInfo* marker = reinterpret_cast<ProjektInfo*>(&r);
-    halmora::seams::ReplaceSlot(&halmora::seams::DevicesServices::lowLatencyMonitorMode, &LowLatencyOn);
-    u->aou_Projekt = marker;
+    // (the device options as a new installation has them: the low-latency path monitors)
+    const uint32_t options = GetOptionWord(4);
+    SetOptionWord(4, kFlags4Default);
+    ProjektInfo monitored{};
+    monitored.pi_Kind = PI_KIND_ZEZ;
+    ASSERT_EQ(GetLowLatencyMonitorMode(&monitored), 1);
+    u->aou_Projekt = &monitored;
     u->aou_Speed = 0.0;
     ASSERT_EQ(RenderUnitBlock(u, 0, true), 1);
     EXPECT_FLOAT_EQ(u->aou_WorkBuffer[0], r.At(256, 0));
@@ -308,7 +322,7 @@ TEST(UnitSpeed, StandstillIsSilentAndKeepsThePositions)
     ASSERT_EQ(RenderUnitBlock(u, 0, true), 1);
     EXPECT_FLOAT_EQ(u->aou_WorkBuffer[0], r.At(511, 0));
     EXPECT_EQ(u->aou_BlockPosition, 256);
-    halmora::seams::Reset<halmora::seams::DevicesServices>();
+    SetOptionWord(4, options);
     u->aou_Projekt = nullptr;
 }
 

@@ -2,6 +2,7 @@
 // second opener is told, stale locks with backups, releasing only our own lock files, the
 // lock held through saves, and save as with its time stamps and its failure path.
 #include "ZezTestSupport.h"
+#include "devices/DeviceOptions.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
@@ -13,7 +14,6 @@
 #include "model/seams/BatchServices.h"
 #include "model/seams/DocumentServices.h"
 #include "model/seams/TracksServices.h"
-#include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "platform/testing/ToolRunner.h"
 #include "model/waveviews/WaveView.h"
@@ -442,7 +442,6 @@ struct OpenRecord
     std::vector<std::string> statuses;
     std::vector<std::string> recent;
     std::vector<DWORD> checks;
-    int driverStarts = 0;
     std::vector<int32_t> monitoringRates;
     int dropped = 0;
     int databaseNotices = 0;
@@ -464,11 +463,10 @@ protected:
                                     +[](const char* path) { g_open.recent.emplace_back(path); });
         halmora::seams::ReplaceSlot(&halmora::seams::AppServices::checkProjectStructure,
                                     +[](const ProjektInfo*, DWORD flags) { g_open.checks.push_back(flags); });
-        halmora::seams::DevicesServices devices{};
-        devices.driverModeSelected = [] { return true; };
-        devices.ensureDriverRunning = [](int32_t) -> int32_t { return ++g_open.driverStarts, 1; };
-        devices.lowLatencyMonitorMode = [](const ProjektInfo*) -> int32_t { return 0; };
-        devices_ = halmora::seams::Install(devices);
+        // The driver is the selected device type (no driver named: its start does nothing);
+        // no input is monitored through it.
+        options_ = halmora::GetOptionWord(4);
+        SelectDriver();
         halmora::seams::RecordingServices recording{};
         recording.startInputMonitoring = [](ProjektInfo*, int32_t rate, int32_t) {
             g_open.monitoringRates.push_back(rate);
@@ -508,11 +506,16 @@ protected:
         halmora::seams::Install(arranger_);
         halmora::seams::Install(document_);
         halmora::seams::Install(recording_);
-        halmora::seams::Install(devices_);
+        halmora::SetOptionWord(4, options_);
         ProjectDocument::TearDown();
     }
 
-    halmora::seams::DevicesServices devices_{};
+    // Before each open: a driver that did not start leaves the wave devices selected.
+    void SelectDriver()
+    {
+        halmora::SetOptionWord(4, (options_ | halmora::kFlags4AsioDevice) & ~halmora::kFlags4LowLatencyMonitor);
+    }
+    uint32_t options_ = 0;
     halmora::seams::RecordingServices recording_{};
     halmora::seams::DocumentServices document_{};
     halmora::seams::ArrangerServices arranger_{};
@@ -554,9 +557,11 @@ TEST_F(ProjectDocumentOwners, AnOpenStartsTheEngineChecksTheProjectAndListsItsFi
     for (const Case& c : cases)
     {
         g_open = OpenRecord{};
+        SelectDriver();
         ProjektInfo* p = OpenZezFile(path.c_str(), 0, c.addToRecent, c.startEngine, c.options);
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(g_open.driverStarts, c.driverStarts) << c.options;
+        EXPECT_EQ(std::count(g_open.statuses.begin(), g_open.statuses.end(), "Start ASIO"), c.driverStarts)
+            << c.options;
         ASSERT_EQ(g_open.monitoringRates.size(), c.monitored) << c.options;
         if (c.monitored)
             EXPECT_EQ(g_open.monitoringRates.front(), p->pi_SampleRate);
@@ -570,6 +575,7 @@ TEST_F(ProjectDocumentOwners, AnOpenStartsTheEngineChecksTheProjectAndListsItsFi
     }
     // The load window tells the steps in their order.
     g_open = OpenRecord{};
+    SelectDriver();
     ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 1, 0);
     ASSERT_NE(p, nullptr);
     const std::vector<std::string> steps = {"Start ASIO", "Start Monitoring", "Check ZEZ", "Prepare ZEZ"};

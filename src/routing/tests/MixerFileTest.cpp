@@ -12,7 +12,7 @@
 #include "model/base/Prompts.h"
 #include "model/projects/MixerSlots.h"
 #include "model/projects/ProjektClose.h"
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "projectio/MixerFiles.h"
 #include "projectio/ZezChannels.h"

@@ -1,8 +1,7 @@
 // What the data model, the signal-processing layer and the effect host ask of the playback
 // engine: whether it plays, stopping it, the play project, its resolution and block size, bringing
 // effect chains made during playback into it, the mixer channel records and their engine
-// data, the object equaliser and dynamics blocks, the audio-out units and the bounce state; and of
-// the file formats, the dither of their integer writes. The engine
+// data, the object equaliser and dynamics blocks and the audio-out units. The engine
 // installs its functions at start-up (app/EngineWiring); until then each slot is a pending stand-in.
 // Main thread unless a slot says otherwise.
 #pragma once
@@ -26,8 +25,6 @@ struct PlaybackServices
     // ---- play state -----------------------------------------------------------------------------
     // Playback runs (read without a lock; any thread).
     bool (*isPlaying)();
-    // The engine renders 32-bit float samples (false: 16-bit).
-    bool (*floatEngine)();
     // Frames of an engine block.
     int32_t (*blockFrames)();
     // Waits up to polls x 10 ms for a render in progress to end; true when the engine is idle.
@@ -43,18 +40,12 @@ struct PlaybackServices
     ProjektInfo* (*playProjekt)(uint32_t flags);
     // Starts or stops playback of the project.
     void (*togglePlayback)(ProjektInfo* projekt, int32_t flagA, int32_t flagB);
-    // A bounce runs (the bounce state word is set). Any thread.
-    bool (*bounceRunning)();
-    // Starts the "Play" thread (data-model start-up).
-    void (*startPlayThread)();
     // Clears the play project and the audio-out units' references when they are this project (deletion).
     void (*releaseOutputReferences)(ProjektInfo* projekt);
     // The array of 128 audio-out units and the size of one; null: none.
     const void* (*audioOutUnits)(size_t* unitSize);
     // Refreshes the project's mixer in the engine.
     void (*refreshMixer)(ProjektInfo* projekt);
-    // The dither noise table (80,000 values). Stand-in: silence.
-    const float* (*ditherNoiseTable)();
 
     // ---- mixer channel records ------------------------------------------------------------------
     // The master channel record of a virtual project (a record of its own when the project has no master
@@ -99,18 +90,6 @@ struct PlaybackServices
     // ---- the arranger's transport calls --------------------------------------------------------
     // Restarts playback of the project it plays from a new position.
     void (*relocatePlayback)(ProjektInfo* projekt, int64_t position);
-
-    // ---- dither of integer writes (the file formats' writers and readers) -----------------------
-    // The dither state of a writer or reader for these bits and rate (null: none selected).
-    // Stand-in: none.
-    void* (*prepareOutputDithers)(int32_t bits, int32_t sampleRate, int32_t channels);
-    void (*freeOutputDithers)(void* state);
-    // Interleaved float (full scale +-1) to 16-bit, packed 24-bit and 32-bit integers with the
-    // state's dither and the caller's dither flags. Values beyond full scale are clipped.
-    // Stand-in: rounded without dither.
-    void (*floatTo16)(void* state, int16_t* destination, const float* source, int32_t count, uint32_t flags);
-    void (*floatTo24)(void* state, uint8_t* destination, const float* source, int32_t count, uint32_t flags);
-    void (*floatTo32)(void* state, int32_t* destination, const float* source, int32_t count, uint32_t flags);
 };
 
 template <> ServiceTable<PlaybackServices>& Storage<PlaybackServices>();

@@ -37,21 +37,6 @@ constinit ServiceTable<DevicesServices> g_devicesServices{DevicesServices{
         return -1;
     },
     .updateMonitoringMatrix = [](ProjektInfo*, int32_t) { HALMORA_PENDING("UpdateMonitoringMatrix"); },
-    .lowLatencyMonitorMode = [](const ProjektInfo*) -> int32_t
-    {
-        HALMORA_PENDING_RT("GetLowLatencyMonitorMode");
-        return 0;
-    },
-    .driverModeSelected = []() -> bool
-    {
-        HALMORA_PENDING("IsAsioDeviceMode");
-        return false;
-    },
-    .ensureDriverRunning = [](int32_t) -> int32_t
-    {
-        HALMORA_PENDING("EnsureAsioRunning");
-        return 0;
-    },
 }};
 const TableRegistration<DevicesServices> g_devicesRegistration{"DevicesServices"};
 } // namespace

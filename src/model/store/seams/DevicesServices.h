@@ -54,16 +54,6 @@ struct DevicesServices
     // ---- monitoring -----------------------------------------------------------------------------
     // Rebuilds the low-latency monitoring matrix.
     void (*updateMonitoringMatrix)(ProjektInfo* projekt, int32_t reason);
-    // Whether input monitoring of the project runs through the low-latency path: 0 not, 1, or 2
-    // during a low-latency bounce. Any thread, real-time safe.
-    int32_t (*lowLatencyMonitorMode)(const ProjektInfo* project);
-
-    // ---- the driver loop ------------------------------------------------------------------------
-    // The low-latency driver is the selected device type.
-    bool (*driverModeSelected)();
-    // Makes sure the low-latency driver's loop runs; 1 when it runs. A failed start clears the
-    // low-latency monitoring when asked.
-    int32_t (*ensureDriverRunning)(int32_t clearMonitoringOnFailure);
 };
 
 template <> ServiceTable<DevicesServices>& Storage<DevicesServices>();

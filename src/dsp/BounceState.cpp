@@ -1,4 +1,4 @@
-#include "playback/BounceState.h"
+#include "dsp/BounceState.h"
 
 #include <atomic>
 

@@ -19,6 +19,8 @@ enum : int32_t
 // Any thread. Switched only while nothing plays; render threads read it once per call.
 int32_t GetEngineSampleFormat();
 void SetEngineSampleFormat(int32_t format);
+// The engine renders 32-bit float samples (else 16-bit).
+bool EngineIsFloat();
 
 // Silence threshold of the engine tests, as a biased float exponent: a value is silent when
 // its exponent field is below it. 96 (magnitude below 2^-31) when the setting

@@ -1,4 +1,4 @@
-#include "playback/EngineFormat.h"
+#include "dsp/EngineFormat.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -15,6 +15,8 @@ ClipCounters g_ClipCounters;
 } // namespace
 
 int32_t GetEngineSampleFormat() { return g_EngineSampleFormat.load(std::memory_order_relaxed); }
+
+bool EngineIsFloat() { return GetEngineSampleFormat() == kEngineFloat; }
 
 void SetEngineSampleFormat(int32_t format)
 {
