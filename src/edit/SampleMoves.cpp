@@ -1,4 +1,5 @@
 #include "edit/SampleMoves.h"
+#include "model/base/WindowsQueries.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/records/SampleInfo.h"
@@ -217,11 +218,10 @@ void SetEditNotCancelled(bool goOn) { GetSampleCancelState().continueFlag = goOn
 
 bool EditEscapeCancels()
 {
-    const auto& app = seams::App();
-    if (!app.escapePressed())
+    if (!IsEscapeDown())
         return false;
     // Bounded, so that a key state that never clears cannot hang the main thread.
-    for (int i = 0; i < 500 && app.escapePressed(); ++i)
+    for (int i = 0; i < 500 && IsEscapeDown(); ++i)
         Sleep(2);
     SetEditNotCancelled(false);
     return true;

@@ -1,4 +1,5 @@
 #include "edit/WaveProjectRelink.h"
+#include "osal/PathUtils.h"
 
 #include "edit/DiskSpace.h"
 #include "edit/ObjectEditing.h"
@@ -348,7 +349,7 @@ ProjektInfo* SaveWaveProjectAs(ProjektInfo* projekt, const char* newPath, int32_
     std::snprintf(name, sizeof name, "%s", slash == std::string::npos ? target.c_str() : target.substr(slash + 1).c_str());
     if (checkSpace)
     {
-        const int64_t free = seams::App().freeDiskSpace(folder);
+        const int64_t free = FileSystemFreeBytes(folder);
         if (free >= 0 && free < GetProjectSizeOnDisk(projekt) + 1000)
         {
             MessageBoxText("Not enough free disk space!", kRelinkBoxOk);

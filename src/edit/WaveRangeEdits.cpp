@@ -1,4 +1,5 @@
 #include "edit/WaveRangeEdits.h"
+#include "osal/PathUtils.h"
 
 #include "edit/DiskSpace.h"
 #include "edit/ObjectEditing.h"
@@ -169,7 +170,7 @@ int32_t SetProjectLengthOfProject(ProjektInfo* projekt, int64_t length, int32_t 
         const bool onDisk = first && !(first->si_Flags & SI_MEM_RAM);
         if (needed > 0 && onDisk && !withoutQuestion)
         {
-            const int64_t free = seams::App().freeDiskSpace(projekt->pi_Folder);
+            const int64_t free = FileSystemFreeBytes(projekt->pi_Folder);
             if (free < needed + 1000)
             {
                 char text[1024];

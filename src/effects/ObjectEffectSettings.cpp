@@ -1,4 +1,5 @@
 #include "effects/ObjectEffectSettings.h"
+#include "model/base/ProgramState.h"
 
 #include "effects/AudioEffect.h"
 #include "effects/AudioHost.h"
@@ -187,7 +188,7 @@ int32_t StretchModeFromFlags(uint32_t word)
 
 uint32_t GetStretchModeSearchFlag()
 {
-    return halmora::seams::App().isFeatureEnabled(106) ? kObjFxModeAllMembers : 0;
+    return halmora::model::IsFeatureEnabled(106) ? kObjFxModeAllMembers : 0;
 }
 
 // ---- reading -----------------------------------------------------------------------------

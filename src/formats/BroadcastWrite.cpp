@@ -1,6 +1,7 @@
 // The broadcast chunks written when a sample file's header is saved: loudness, axml, levl,
 // bext and cont.
 #include "formats/Broadcast.h"
+#include "model/base/ProgramState.h"
 
 #include "formats/BroadcastDetail.h"
 #include "model/base/EngineLocks.h"
@@ -351,7 +352,7 @@ int32_t WriteEbuCoreXml(ProjektInfo* projekt, SampleInfo* sample, HMMIO mmioFile
         bwd::MeasureLoudness(projekt, sample);
 
     // ISRC: the exported CD track's takes precedence over the sample's own.
-    if (!bextOnly && halmora::seams::App().isFeatureEnabled(42))
+    if (!bextOnly && halmora::model::IsFeatureEnabled(42))
     {
         if (const char* trackIsrc = halmora::seams::Disc().exportingTrackIsrc())
             halmora::Format(ext->ext_Isrc, sizeof ext->ext_Isrc, "%s", trackIsrc);

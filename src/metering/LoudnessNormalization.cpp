@@ -1,4 +1,5 @@
 #include "metering/LoudnessNormalization.h"
+#include "model/base/UsageStatistics.h"
 
 #include "metering/MeasureLoudness.h"
 #include "metering/OfflineLoudnessMeter.h"
@@ -103,7 +104,7 @@ int64_t NormalizationBase::TotalLength(ProjektInfo* project, bool allObjects, in
 bool NormalizationBase::Run(ProjektInfo* project, bool)
 {
     halmora::seams::Playback().stopOutput(17);
-    halmora::seams::App().recordUsageEvent("RMS Normalization.fct");
+    halmora::model::RecordUsageEvent("RMS Normalization.fct");
     int32_t count = 0;
     const int64_t total = TotalLength(project, m_allObjects, &count);
     GetSampleCancelState().continueFlag = 1;

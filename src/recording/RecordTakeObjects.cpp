@@ -2,6 +2,7 @@
 // once the takes hold data, grow with the takes (pushing aside older material under them), share
 // the recording's group number; and the take number and take name of a project.
 #include "model/base/ChangeChannel.h"
+#include "model/base/ProgramState.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordFinish.h"
@@ -254,7 +255,7 @@ void SetTrackRecordName(SampleInfo* track, const char* text)
     if (!track || !text)
         return;
     // A folder track that records one interleaved file: its name goes to the track after it.
-    if (halmora::seams::App().isFeatureEnabled(kTakesFeatureInterleavedFolders))
+    if (halmora::model::IsFeatureEnabled(kTakesFeatureInterleavedFolders))
         if (SampleInfo* folder = halmora::tracks::FindParentFolderTrack(track, false);
             folder && (folder->si_TrackFlags & kTakesFolderInterleaved))
         {

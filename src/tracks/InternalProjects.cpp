@@ -1,4 +1,5 @@
 #include "tracks/InternalProjects.h"
+#include "model/base/ProgramState.h"
 
 #include "arranger/model/TrackWalk.h"
 #include "model/program/CurrentProject.h"
@@ -193,7 +194,7 @@ ProjektInfo* GetInternalProject(int32_t loadMode, int32_t index)
     if (slot || loadMode == LoadLoadedOnly)
         return slot;
     ConnectInternalProjectSignals();
-    if (index == InternalMonitorProject && !seams::App().isFeatureEnabled(kFeatureMonitoringSection))
+    if (index == InternalMonitorProject && !halmora::model::IsFeatureEnabled(kFeatureMonitoringSection))
         return nullptr;
     ProjektInfo* projekt = nullptr;
     if (const std::string file = ExistingInternalFile(index); !file.empty())

@@ -1,6 +1,7 @@
 // Deleting a project, its tracks and its undo steps; the page trim after the last project; the
 // deferred plug-in deletion list of the undo restore.
 #include "model/projects/ProjektClose.h"
+#include "model/base/ProgramState.h"
 
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
@@ -255,7 +256,7 @@ void DeleteProjekt(ProjektInfo* pi)
     // From here on the engine never gets the project back.
     std::atomic_ref<DWORD>(pi->pi_DrawLock).fetch_or(PI_DL_DELETING);
     CountedUseGuard claim(&pi->pi_Access, 999999, 17);
-    if (halmora::seams::App().appStateFlag(1))
+    if (halmora::model::ProgramStateFlag(1))
     {
         pi->pi_DrawLock |= PI_DL_CLOSED_BY_USER;
         pi->pi_Flags |= PI_F_OVERVIEWS_MISSING;

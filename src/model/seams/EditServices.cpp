@@ -1,6 +1,7 @@
 // The pending stand-ins of EditServices, the table of the edit operations: each logs its name once and
 // answers what its callers rely on until the owner installs its function.
 #include "model/seams/EditServices.h"
+#include "osal/PathUtils.h"
 #include "model/store/seams/RecordingServices.h"
 
 #include "model/base/ExecListOps.h"
@@ -51,7 +52,7 @@ int32_t EditExtendChannels(ProjektInfo* wave, int64_t length)
 int32_t EditDiskSpaceForLength(const NewProjekt* request)
 {
     if (!request || !request->np_ProjektDir) return 1;
-    const int64_t free = App().freeDiskSpace(request->np_ProjektDir);
+    const int64_t free = FileSystemFreeBytes(request->np_ProjektDir);
     if (free < 0) return 1;
     const int64_t channels = request->np_Tracks > 0 ? request->np_Tracks : 1;
     const int64_t valueSize = request->np_Bits <= 8 ? 1 : request->np_Bits <= 16 ? 2 : 4;

@@ -1,6 +1,7 @@
 // The wave view: wrapping a wave project in a ZEZ of its own, switching between the view and
 // destructive editing, finishing a project's open, and reading a sample file's wave format.
 #include "model/waveviews/WaveView.h"
+#include "model/base/ProgramState.h"
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
@@ -163,7 +164,7 @@ int32_t AskSaveProject(ProjektInfo* projekt, int32_t mustSave)
     return 0;
 }
 
-bool IsSpecialModeActive() { return halmora::seams::App().appStateFlag(1) || halmora::seams::App().appStateFlag(30); }
+bool IsSpecialModeActive() { return halmora::model::ProgramStateFlag(1) || halmora::model::ProgramStateFlag(30); }
 
 DWORD GetLongPathNameSafe(const char* shortPath, char* output, DWORD size)
 {
