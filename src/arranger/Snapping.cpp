@@ -7,7 +7,6 @@
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PaneViewState.h"
 #include "model/tempo/ProjektTimeUnits.h"
-#include "osal/seams/AppServices.h"
 
 #include <cmath>
 #include <cstdlib>

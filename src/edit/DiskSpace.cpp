@@ -2,7 +2,6 @@
 #include "osal/PathUtils.h"
 
 #include "edit/WaveTracks.h"
-#include "osal/seams/AppServices.h"
 #include "model/base/Prompts.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"

@@ -7,7 +7,6 @@
 #include "edit/SampleMoves.h"
 #include "edit/WaveProjectFiles.h"
 #include "edit/WaveTracks.h"
-#include "osal/seams/AppServices.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
 #include "model/program/Notifications.h"

@@ -27,7 +27,6 @@
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/VPointer.h"
-#include "osal/seams/AppServices.h"
 #include "projectio/ProjectLookup.h"
 #include "projectio/WaveProjektCommit.h"
 

@@ -15,7 +15,6 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/store/seams/ProjectLength.h"
-#include "osal/seams/AppServices.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,6 @@
 #include "formats/Mp4TagItems.h"
 #include "osal/LogWriter.h"
 #include "osal/ShellOpen.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 extern "C"

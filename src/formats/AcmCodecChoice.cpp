@@ -5,7 +5,6 @@
 #include "formats/AcmExport.h"
 #include "formats/FormatsPending.h"
 #include "osal/ProgramText.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <algorithm>

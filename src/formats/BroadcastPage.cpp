@@ -18,7 +18,6 @@
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/WaveHeader.h"
 #include "model/store/seams/MeteringServices.h"
-#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -17,7 +17,6 @@
 #include "model/store/WaveHeader.h"
 #include "model/store/seams/DiscServices.h"
 #include "model/store/seams/MeteringServices.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
 

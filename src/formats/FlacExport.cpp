@@ -7,7 +7,6 @@
 #include "osal/LogWriter.h"
 #include "osal/ProgramText.h"
 #include "osal/ShellOpen.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <FLAC++/encoder.h>

@@ -4,7 +4,6 @@
 #include "model/base/Prompts.h"
 #include "osal/LogWriter.h"
 #include "osal/TimeUnits.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/com/Com.h"
 #include "platform/kernel/Module.h"

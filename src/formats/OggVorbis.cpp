@@ -5,7 +5,6 @@
 #include "formats/FormatsPending.h"
 #include "osal/LogWriter.h"
 #include "osal/ShellOpen.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <ogg/ogg.h>

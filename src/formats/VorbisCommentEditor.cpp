@@ -1,7 +1,6 @@
 #include "formats/VorbisCommentEditor.h"
 #include "model/base/Settings.h"
 #include "model/store/SafeSave.h"
-#include "osal/seams/AppServices.h"
 
 
 #include <ogg/ogg.h>

@@ -17,7 +17,6 @@
 #include "model/store/FileNames.h"
 #include "model/store/SampleStoreSeams.h"
 #include "osal/ProgramText.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <algorithm>

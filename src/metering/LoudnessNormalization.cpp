@@ -16,7 +16,6 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/store/SampleCancel.h"
 #include "osal/ProgramText.h"
-#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <cmath>

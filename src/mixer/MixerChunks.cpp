@@ -9,7 +9,6 @@
 #include "playback/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "osal/ProgramText.h"
-#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <cstring>

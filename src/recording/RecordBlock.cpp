@@ -24,7 +24,6 @@
 #include "model/store/SampleRecords.h"
 #include "model/store/VPointer.h"
 #include "osal/LogWriter.h"
-#include "osal/seams/AppServices.h"
 #include "playback/PlayState.h"
 
 #include <algorithm>

@@ -18,7 +18,6 @@
 #include "osal/ProgramPaths.h"
 #include "platform/kernel/Time.h"
 #include "playback/PlayState.h"
-#include "osal/seams/AppServices.h"
 #include "devices/RecordCache.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/seams/EditServices.h"

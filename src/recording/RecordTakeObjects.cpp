@@ -12,7 +12,6 @@
 
 #include "devices/DeviceOptions.h"
 #include "model/store/seams/ProjectLength.h"
-#include "osal/seams/AppServices.h"
 #include "devices/DeviceServices.h"
 #include "model/base/ExecListOps.h"
 #include "model/program/CurrentProject.h"

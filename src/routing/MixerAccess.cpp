@@ -26,7 +26,6 @@
 #include "model/seams/DocumentServices.h"
 #include "model/seams/PluginsServices.h"
 #include "model/seams/TracksServices.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/Pending.h"
 #include "platform/kernel/Time.h"
 #include "platform/msg/WinMessages.h"

@@ -13,7 +13,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "osal/ProgramText.h"
-#include "osal/seams/AppServices.h"
 #include "platform/win/WinInput.h"
 #include "playback/ChannelRecords.h"
 #include "playback/MixerChannel.h"

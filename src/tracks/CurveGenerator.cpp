@@ -11,7 +11,6 @@
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/store/VPointer.h"
-#include "osal/seams/AppServices.h"
 #include "tracks/ObjectCurves.h"
 #include "tracks/TrackCurves.h"
 

@@ -13,7 +13,6 @@
 #include "model/seams/RoutingServices.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "osal/ProgramPaths.h"
-#include "osal/seams/AppServices.h"
 #include "playback/MixerChannel.h"
 #include "playback/UnitBlockEntry.h"
 #include "projectio/ZezFile.h"

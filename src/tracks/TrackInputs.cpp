@@ -12,7 +12,6 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/tracks/Iterators.h"
 #include "model/tracks/TrackObjectBlocks.h"
-#include "osal/seams/AppServices.h"
 #include "tracks/TrackFolders.h"
 #include "tracks/TrackPredicates.h"
 

@@ -14,7 +14,6 @@
 #include "ModelProjectFixture.h"
 
 #include "devices/DeviceOptions.h"
-#include "osal/seams/AppServices.h"
 #include "effects/AudioEffChain.h"
 #include "effects/AudioEffect.h"
 #include "effects/EffectSetup.h"

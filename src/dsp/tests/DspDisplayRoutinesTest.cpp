@@ -6,7 +6,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/store/SampleStoreSeams.h"
 #include "platform/gdi/Gdi.h"
-#include "osal/seams/AppServices.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>

@@ -6,7 +6,6 @@
 #include "edit/WaveUndo.h"
 #include "model/store/SampleOverview.h"
 #include "model/store/SampleStoreSeams.h"
-#include "osal/seams/AppServices.h"
 
 #include <cstring>
 #include <functional>

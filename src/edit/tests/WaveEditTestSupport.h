@@ -24,7 +24,6 @@
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/VPointer.h"
 #include "platform/base/ServiceTable.h"
-#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,6 @@
 #include "model/waveviews/WaveView.h"
 #include "platform/testing/ToolRunner.h"
 #include "projectio/ZezSourceFiles.h"
-#include "osal/seams/AppServices.h"
 
 #include <cstring>
 #include <filesystem>

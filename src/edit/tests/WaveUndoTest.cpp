@@ -9,7 +9,6 @@
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektLists.h"
 #include "projectio/ProjectLookup.h"
-#include "osal/seams/AppServices.h"
 
 #include <functional>
 

@@ -9,7 +9,6 @@
 #include "formats/ReaderDispatch.h"
 #include "formats/WriterDispatch.h"
 #include "model/base/Prompts.h"
-#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 

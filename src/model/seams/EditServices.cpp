@@ -16,7 +16,6 @@
 #include "model/store/VPointer.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/SampleLife.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/Pending.h"
 
 #include <cstring>

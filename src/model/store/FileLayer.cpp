@@ -9,7 +9,6 @@
 #include "platform/files/Mmio.h"
 #include "platform/kernel/Threads.h"
 #include "osal/seams/CommandsServices.h"
-#include "osal/seams/AppServices.h"
 
 #include <strings.h>
 #include <unistd.h>

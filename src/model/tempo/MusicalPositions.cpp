@@ -13,7 +13,6 @@
 #include "model/tempo/TempoObjects.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/MidiServices.h"
-#include "osal/seams/AppServices.h"
 #include "model/tracks/Iterators.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/ObjectOrder.h"

@@ -8,7 +8,6 @@
 #include "model/tempo/TempoMapEval.h"
 #include "model/tempo/TempoObjects.h"
 #include "model/seams/PluginsServices.h"
-#include "osal/seams/AppServices.h"
 #include "osal/ThreadSlots.h"
 #include "model/projects/MarkerOrder.h"
 

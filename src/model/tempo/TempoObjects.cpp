@@ -18,7 +18,6 @@
 #include "model/tempo/ProjektTimeUnits.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/Iterators.h"
-#include "osal/seams/AppServices.h"
 
 #include <cmath>
 

@@ -13,7 +13,6 @@
 #include "model/seams/EffectsServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/tracks/ObjectRecords.h"
-#include "osal/seams/AppServices.h"
 #include "model/projects/MarkerOrder.h"
 
 #include <cmath>

@@ -8,7 +8,6 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/store/seams/GuiServices.h"
 #include "model/tracks/TrackLanes.h"
-#include "osal/seams/AppServices.h"
 
 #include <optional>
 #include <vector>

@@ -19,7 +19,6 @@
 #include "model/seams/TracksServices.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/ObjectRecords.h"
-#include "osal/seams/AppServices.h"
 #include "osal/seams/CommandsServices.h"
 
 #include <gmock/gmock.h>

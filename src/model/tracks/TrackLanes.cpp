@@ -13,7 +13,6 @@
 #include "model/seams/TracksServices.h"
 #include "model/store/seams/GuiServices.h"
 #include "model/tracks/Iterators.h"
-#include "osal/seams/AppServices.h"
 #include "model/tracks/TrackFolderQueries.h"
 
 #include <cstdlib>

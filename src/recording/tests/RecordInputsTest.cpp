@@ -13,7 +13,6 @@
 #include "model/records/SampleInfo.h"
 #include "model/base/SettingsTable.h"
 #include "platform/audio/AsioDriver.h"
-#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,6 @@
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/RoutingServices.h"
 #include "model/tracks/TrackObjectBlocks.h"
-#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 

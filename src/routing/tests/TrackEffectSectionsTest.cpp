@@ -9,7 +9,6 @@
 #include "model/base/seams/MixerServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/ServiceTable.h"
 #include "playback/MixerChannel.h"
 

@@ -13,7 +13,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/StorePools.h"
-#include "osal/seams/AppServices.h"
 #include "projectio/ZezProjektRecords.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,6 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/store/SampleStoreSeams.h"
-#include "osal/seams/AppServices.h"
 
 #include <cstdint>
 #include <memory>
