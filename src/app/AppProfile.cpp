@@ -3,6 +3,7 @@
 
 #include "devices/DeviceOptions.h"
 #include "model/base/OptionWords.h"
+#include "model/base/ProgramState.h"
 #include "model/base/Prompts.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
@@ -144,8 +145,6 @@ const FolderRow kFolderRows[] = {
 struct ProgramSettingsState
 {
     DWORD loadedWords[kFactorsWordCount] = {};
-    std::atomic<DWORD> options{0};
-    DWORD loadedOptions = 0;
     std::mutex folderMutex;
     std::map<std::string, std::string> folders;
     std::map<std::string, std::string> loadedFolders;
@@ -158,36 +157,6 @@ ProgramSettingsState& Settings()
     return state;
 }
 
-// installation.ini of the program folder: its switches, read once (and on request).
-struct FeatureState
-{
-    std::mutex mutex;
-    bool read = false;
-    bool ambisonics = false;
-    std::map<int32_t, bool> switched;
-};
-
-FeatureState& Features()
-{
-    static FeatureState state;
-    return state;
-}
-
-void ReadFeatureFile(FeatureState& state)
-{
-    const std::string file = osal::ProgramFolder() + "installation.ini";
-    state.ambisonics = GetPrivateProfileIntA("Install", "EnableAmbisonics", 0, file.c_str()) != 0;
-    state.switched.clear();
-    for (int32_t n = 1; n <= 180; ++n)
-    {
-        char key[32];
-        std::snprintf(key, sizeof key, "Feature%d", static_cast<int>(n));
-        const UINT value = GetPrivateProfileIntA("Features", key, -1, file.c_str());
-        if (value != static_cast<UINT>(-1))
-            state.switched[n] = value != 0;
-    }
-    state.read = true;
-}
 } // namespace
 
 // ---- ini access ----------------------------------------------------------------------------------
@@ -348,8 +317,6 @@ void LoadProgramSettings()
     }
     // Bit 6 of "Flags" (16-bit internal resolution) never survives a start.
     model::SetOptionWordBits(1, 0x40u, false);
-    s.loadedOptions = static_cast<DWORD>(model::Settings().oldRecordMode());
-    s.options.store(s.loadedOptions, std::memory_order_relaxed);
     {
         const model::ProgramStartPaths& start = model::GetProgramStartPaths();
         std::lock_guard<std::mutex> lock(s.folderMutex);
@@ -370,7 +337,7 @@ void LoadProgramSettings()
     // The device layer's own values (buffers, disk cache, driver names, the sync word).
     LoadDeviceOptions();
     s.loaded = true;
-    ReloadFeatureSwitches();
+    model::ReloadFeatureSwitches();
 }
 
 void SaveProgramSettings()
@@ -384,9 +351,6 @@ void SaveProgramSettings()
         if (value != s.loadedWords[i] && WriteIniInt("Factors", kFactorsWords[i].key, static_cast<int32_t>(value)))
             s.loadedWords[i] = value;
     }
-    const DWORD options = s.options.load(std::memory_order_relaxed);
-    if (options != s.loadedOptions && model::Settings().setOldRecordMode(options))
-        s.loadedOptions = options;
     {
         std::lock_guard<std::mutex> lock(s.folderMutex);
         for (const auto& [key, value] : s.folders)
@@ -410,16 +374,6 @@ void SetFactorsWord(int32_t index, DWORD value)
         model::SetOptionWordValue(index, value);
 }
 
-DWORD ProgramOptionWord()
-{
-    return Settings().options.load(std::memory_order_relaxed);
-}
-
-void SetProgramOptionWord(DWORD value)
-{
-    Settings().options.store(value, std::memory_order_relaxed);
-}
-
 std::string FolderSetting(const char* key)
 {
     ProgramSettingsState& s = Settings();
@@ -428,50 +382,4 @@ std::string FolderSetting(const char* key)
     return it == s.folders.end() ? std::string() : it->second;
 }
 
-// ---- feature switches ----------------------------------------------------------------------------------
-bool IsFeatureEnabled(int32_t feature)
-{
-    if (feature < 1 || feature > 180)
-        return false;
-    switch (feature)
-    {
-    case 2: case 4: case 5: return true;
-    case 140: return false;
-    case 141: return GetFactorSetting(321) != 0;
-    case 46: return GetFactorSetting(295) != 0;
-    case 88: return GetFactorSetting(261) != 0;
-    default: break;
-    }
-    FeatureState& state = Features();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (!state.read)
-        ReadFeatureFile(state);
-    if (feature == 177)
-        return state.ambisonics;
-    const auto it = state.switched.find(feature);
-    return it == state.switched.end() ? true : it->second;
-}
-
-void ReloadFeatureSwitches()
-{
-    FeatureState& state = Features();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    ReadFeatureFile(state);
-}
-
-// ---- usage statistics -------------------------------------------------------------------------------------
-void AddUsageCount(const char* section, const char* key)
-{
-    if (!section || !key || !*key)
-        return;
-    char path[MAX_PATH] = {};
-    GetProgramPath(90, path, MAX_PATH);
-    const int32_t count = GetIniInt(section, key, 0, path);
-    WriteIniInt(section, key, count + 1, path);
-}
-
-void RecordUsageEvent(const char* name)
-{
-    AddUsageCount("Usage", name);
-}
 } // namespace halmora::app

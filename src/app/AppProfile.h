@@ -1,11 +1,11 @@
 // The application object's settings: the program profile (the private ini file of the user's
 // settings folder) and other ini files read and written the way the program always has, the
-// per-user settings file paths, the feature switches, the program-wide option and state words
-// and the local usage statistics. No window code: tools and tests use it without a main frame.
+// per-user settings file paths and the program-wide option words. No window code: tools and
+// tests use it without a main frame.
 //
 // Reads of the program profile come from the in-memory profile when one is installed
 // (model::SetSettingsMemoryProfile). Threads: the main thread, except the reads of words
-// (ProgramOptionWord, FactorsWord, IsFeatureEnabled), which any thread may make.
+// (FactorsWord), which any thread may make.
 #pragma once
 
 #include "platform/base/WinTypes.h"
@@ -61,23 +61,7 @@ void SaveProgramSettings();
 // "Flags" (index 1) and "Flags2" to "Flags12" of section "Factors"; 0 for other indices.
 DWORD FactorsWord(int32_t index);
 void SetFactorsWord(int32_t index, DWORD value);
-// The program's option word and its run-time state word (the model's program state).
-DWORD ProgramOptionWord();
-void SetProgramOptionWord(DWORD value);
 // A folder of section "Paths" ("ZezDirectory", "TempFilePath", ...); empty when not set.
 std::string FolderSetting(const char* key);
 
-// Whether program feature 1..180 is on: 2, 4 and 5 always, 140 never, 177 with "EnableAmbisonics"
-// of installation.ini, 141, 46 and 88 with their rows of the settings table (321, 295, 261);
-// the others are on unless installation.ini switches them off ("Feature<n>=0", section
-// "Features").
-bool IsFeatureEnabled(int32_t feature);
-// Rereads installation.ini (start-up; tests after writing one).
-void ReloadFeatureSwitches();
-
-// ---- usage statistics: counted locally, never sent -----------------------------------------
-// Counts an event in section "Usage" of the statistics file (program path 90) under its name.
-void RecordUsageEvent(const char* name);
-// Counts a key of a section (CRMStatistics::AddCount).
-void AddUsageCount(const char* section, const char* key);
 } // namespace halmora::app

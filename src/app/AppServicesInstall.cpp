@@ -6,7 +6,6 @@
 #include "app/MainFrame.h"
 #include "app/ProjectCheck.h"
 #include "app/ProjectDocument.h"
-#include "app/UndoGroup.h"
 #include "app/WaitWindows.h"
 
 #include "model/base/OptionWords.h"
@@ -41,9 +40,6 @@ namespace halmora::app
 {
 namespace
 {
-constexpr int32_t kSettingEnableTesthostDsp = 233;
-constexpr int32_t kSettingPatcher = 307;
-std::atomic<int32_t> g_testHostMode{-1}; // -1: not set at run time, the setting decides
 // The windows the engine opens and closes through its table (main thread).
 std::unique_ptr<CPleaseWait> g_enginePleaseWait;
 std::unique_ptr<CAbortWindow> g_engineAbortWindow;
@@ -82,12 +78,6 @@ bool AppServicesAbortClicked()
 // ids are program texts.
 
 
-bool AppServicesLanguageIs(const char* code)
-{
-    const char* language = std::getenv("YQ_LANGUAGE");
-    return language && strncasecmp(language, code, 2) == 0;
-}
-bool AppServicesJapaneseUi() { return AppServicesLanguageIs("ja"); }
 // The interface font is the desktop's (the application font Qt takes from it); the same family
 // serves regular and bold text.
 void AppServicesUiFontName(uint32_t, char* buffer, int32_t size)
@@ -127,76 +117,20 @@ void CloseEngineWaitWindows()
     g_enginePleaseWait.reset();
 }
 
-bool TestHostMode()
-{
-    const int32_t set = g_testHostMode.load();
-    return set >= 0 ? set != 0 : GetFactorSetting(kSettingEnableTesthostDsp) != 0;
-}
-
 seams::AppServices ProvidedAppServices()
 {
     seams::AppServices s{};
     s.mainFrameWindow = [] { return GetMainFrameHwnd(); };
-    s.isFeatureEnabled = [](int32_t feature) { return IsFeatureEnabled(feature); };
-    // An option word by its key ("Flags5"...): the program's one store, saved with the settings.
-    s.setOptionWord = [](const char* key, int32_t value)
-    {
-        if (const int32_t word = model::OptionWordOfKey(key))
-            model::SetOptionWordValue(word, static_cast<uint32_t>(value));
-    };
-    s.appStateFlag = [](int32_t which) -> bool
-    {
-        switch (which)
-        {
-        case 1: return GetFactorSetting(kSettingPatcher) != 0;
-        case 2: return TestHostMode();
-        default: return false;
-        }
-    };
-    s.programOptions = [] { return ProgramOptionWord(); };
-    s.flags6 = [] { return FactorsWord(6); };
-    s.setTestHostMode = [](bool on) -> bool
-    {
-        if (TestHostMode() == on)
-            return false;
-        g_testHostMode.store(on ? 1 : 0);
-        if (CMainFrame* frame = GetMainFrame())
-            frame->UpdateMainWindowTitle();
-        return true;
-    };
     s.programDpi = [] { return static_cast<int32_t>(gdi::ScreenDpi()); };
-    s.isJapaneseUI = AppServicesJapaneseUi;
-    s.isGermanUI = [] { return AppServicesLanguageIs("de"); };
     s.uiFontName = AppServicesUiFontName;
-    s.uiCharset = []() -> BYTE { return AppServicesJapaneseUi() ? 128 : 1; };
-    s.uiFontQuality = []() -> BYTE { return 5; };
     s.folderSetting = [](const char* key) { return FolderSetting(key); };
-    s.freeDiskSpace = FileSystemFreeBytes;
-    s.recordUsageEvent = [](const char* event) { RecordUsageEvent(event); };
-    // The keys of the file formats ("Export", "Broadcast", "Special") live in the program profile.
-    s.getIniInt = [](const char* section, const char* key, int32_t fallback)
-    { return model::ReadSettingsInt("", section, key, fallback); };
-    s.setIniInt = [](const char* section, const char* key, int32_t value)
-    { model::WriteSettingsInt("", section, key, value); };
-    s.getIniString = [](const char* section, const char* key, char* out, int32_t size)
-    {
-        if (out && size > 0)
-            GetPrivateProfileStringA(section, key, "", out, static_cast<DWORD>(size), model::SettingsProgramProfile());
-    };
-    s.setIniString = [](const char* section, const char* key, const char* value)
-    { WritePrivateProfileStringA(section, key, value, model::SettingsProgramProfile()); };
     s.browseForFolder = BrowseForFolderDialog;
     s.docViewWindowFor = [](ProjektInfo* projekt) { return GetDocViewWindow(projekt); };
-    s.undoGroupDepth = [](ProjektInfo* projekt) { return UndoGroupDepth(projekt); };
-    s.beginUndoGroup = [](ProjektInfo* projekt, int32_t textId, int32_t key) { BeginUndoGroup(projekt, textId, key); };
-    s.endUndoGroup = [](ProjektInfo* projekt, bool keep) { EndUndoGroup(projekt, keep); };
-    s.flushPendingUndo = [](ProjektInfo* projekt) { return FlushPendingUndo(projekt); };
     s.pleaseWait = AppServicesPleaseWait;
     s.abortWindow = AppServicesAbortWindow;
     s.abortProgress = AppServicesAbortProgress;
     s.abortButtonClicked = AppServicesAbortClicked;
     s.isForegroundProcess = [] { return GetActiveWindow() != nullptr; };
-    s.escapePressed = [] { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; };
     s.beginStatusProgress = [](int64_t from, int64_t to, const char* text) { BeginStatusProgress(from, to, text); };
     s.setStatusProgress = [](int64_t value, bool pump) { SetStatusProgress(value, pump); };
     s.closeStatusProgress = [] { CloseStatusProgress(); };

@@ -15,6 +15,4 @@ model::SupportServices ProvidedSupportServices();
 void InstallAppServices();
 // Closes the please-wait and abort windows the engine left open (exit).
 void CloseEngineWaitWindows();
-// The effect-module test-host mode (switch /TESTHOST_DSP or the setting "EnableTesthostDsp").
-bool TestHostMode();
 } // namespace halmora::app

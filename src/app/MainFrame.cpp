@@ -1,4 +1,5 @@
 #include "app/MainFrame.h"
+#include "model/base/UsageStatistics.h"
 
 #include "metering/VisuViews.h"
 #include "routing/ThreadSafeProgress.h"
@@ -334,7 +335,7 @@ void CMainFrame::OnAppAbout()
 {
     char text[512];
     std::snprintf(text, sizeof text, MainFrameText(IDS_APP_ABOUT, "Halmora\nVersion %s").c_str(), HALMORA_VERSION);
-    RecordUsageEvent("About.fct");
+    model::RecordUsageEvent("About.fct");
     MessageBoxText(text, MB_OK | MB_ICONINFORMATION);
 }
 

@@ -1,5 +1,6 @@
 #include "arranger/Solo.h"
 #include "arranger/SoloRouting.h"
+#include "model/projects/UndoGroup.h"
 
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/model/TrackWalk.h"
@@ -191,7 +192,7 @@ SampleInfo* SoOpenTrack(ProjektInfo* p, int32_t index)
 {
     SampleInfo* t = TrackAtIndex(p, index);
     if (!t)
-        halmora::seams::App().endUndoGroup(p, false);
+        halmora::model::EndUndoGroup(p, false);
     return t;
 }
 
@@ -203,7 +204,7 @@ void SoFinish(ProjektInfo* p)
     if (p->pi_Changes == 0)
         halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTitle));
     ++p->pi_Changes;
-    halmora::seams::App().endUndoGroup(p, true);
+    halmora::model::EndUndoGroup(p, true);
 }
 } // namespace
 
@@ -211,12 +212,12 @@ void SetTrackSolo(ProjektInfo* p, int32_t trackIndex, int32_t mode, int32_t stat
 {
     if (!p)
         return;
-    halmora::seams::App().beginUndoGroup(p, kSoUndoText, trackIndex < 0 ? 1 : trackIndex * 1000 + 1001);
+    halmora::model::BeginUndoGroup(p, kSoUndoText, trackIndex < 0 ? 1 : trackIndex * 1000 + 1001);
     if (trackIndex < 0)
     {
         if (mode < 0)
         {
-            halmora::seams::App().endUndoGroup(p, false);
+            halmora::model::EndUndoGroup(p, false);
             return;
         }
         if (state == -1)
@@ -243,7 +244,7 @@ void SetTrackMute(ProjektInfo* p, int32_t trackIndex, int32_t mode, int32_t stat
 {
     if (!p)
         return;
-    halmora::seams::App().beginUndoGroup(p, kSoUndoText, trackIndex < 0 ? 1 : trackIndex * 1000 + 1001);
+    halmora::model::BeginUndoGroup(p, kSoUndoText, trackIndex < 0 ? 1 : trackIndex * 1000 + 1001);
     if (trackIndex < 0)
     {
         ForEachTrack(p, [&](SampleInfo* t, int32_t) { SoWrite(p, t, kTrackMuted, false, false); });
@@ -499,7 +500,7 @@ void ToggleTrackLock(ProjektInfo* p, SampleInfo* t, int32_t mode)
 {
     if (!p)
         return;
-    halmora::seams::App().beginUndoGroup(p, kSoUndoText, 1);
+    halmora::model::BeginUndoGroup(p, kSoUndoText, 1);
     int32_t index = -1;
     ForEachTrack(p, [&](SampleInfo* s, int32_t i) {
         if (s == t)
@@ -526,5 +527,5 @@ void ToggleTrackLock(ProjektInfo* p, SampleInfo* t, int32_t mode)
     });
     if (p->pi_Flags & PI_F_XFADE_EDITOR)
         halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewArrangement));
-    halmora::seams::App().endUndoGroup(p, true);
+    halmora::model::EndUndoGroup(p, true);
 }

@@ -1,4 +1,5 @@
 #include "bounce/BouncingIntern.h"
+#include "model/base/WindowsQueries.h"
 
 #include "bounce/BounceResult.h"
 #include "bounce/BounceUnitSource.h"
@@ -71,7 +72,7 @@ BounceUiHooks& UiHooks()
             // slot) while the program is in front, confirmed by the user.
             if (seams::App().abortButtonClicked())
                 return true;
-            if (!seams::App().isForegroundProcess() || !seams::App().escapePressed())
+            if (!seams::App().isForegroundProcess() || !IsEscapeDown())
                 return false;
             return ShowMessageDialogText("Abort the bouncing process?", "&Abort bouncing", "C&ontinue bouncing",
                                          nullptr, 0, nullptr)

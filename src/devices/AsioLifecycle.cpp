@@ -1,6 +1,7 @@
 // Loading, starting, stopping and restarting the ASIO driver; the driver's messages; the crash
 // guard. Main thread, except AsioMessage (any thread).
 #include "devices/AsioEngine.h"
+#include "model/base/ProgramState.h"
 
 #include "devices/AsioHostInternal.h"
 #include "devices/AsioPairs.h"
@@ -219,7 +220,7 @@ LoadFailure LifeLoadSteps(bool controlPanel, bool keepLoaded, int32_t* result)
     e.lostBufferCount.store(0);
     EngineClient().prepareRender();
     LifePreInit(e);
-    const int32_t mode = halmora::seams::App().isFeatureEnabled(172) ? (LifeSetting(kSettingMonitoringAdvanced) ? 1 : 2) : 0;
+    const int32_t mode = halmora::model::IsFeatureEnabled(172) ? (LifeSetting(kSettingMonitoringAdvanced) ? 1 : 2) : 0;
     GetAsioRenderSource().SetMonitoringMode(mode);
     if (OptionBit(kSyncOptionWord, kSyncSmpteIn))
     {

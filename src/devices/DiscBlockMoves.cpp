@@ -1,6 +1,7 @@
 // Moves of sample data from one place of a sample file to another (destructive edits of wave
 // projects), in 4 MiB steps with a progress.
 #include "devices/DeviceServices.h"
+#include "model/base/WindowsQueries.h"
 #include "devices/DirectDiscAccess.h"
 
 #include "model/store/FileLayer.h"
@@ -68,8 +69,7 @@ bool MoveContinues(int32_t checkAbort)
 {
     if (checkAbort)
     {
-        const auto& app = halmora::seams::App();
-        if (app.isForegroundProcess() && app.escapePressed())
+        if (halmora::seams::App().isForegroundProcess() && IsEscapeDown())
             GetSampleCancelState().continueFlag.store(0);
     }
     return SampleContinueFlag();

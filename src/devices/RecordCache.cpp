@@ -1,6 +1,7 @@
 // The record cache: queued take blocks, the write turns of the cache thread, the 24-bit path and
 // the take headers that follow every turn.
 #include "devices/RecordCache.h"
+#include "osal/PathUtils.h"
 
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
@@ -743,7 +744,7 @@ int32_t AddToRecordCache(RecordUnit* unit, SampleInfo* sample, const void* data,
     SiExtension* ext = sample->si_Extension;
     if (ext && unit && unit->ru_Lead)
     {
-        const int64_t free = halmora::seams::App().freeDiskSpace(ext->ext_FileName);
+        const int64_t free = FileSystemFreeBytes(ext->ext_FileName);
         const int64_t reserve = kReservePerTrack * std::max(GetRecordSession().recordTrackCount.load(), 1);
         if (free >= 0 && free - reserve <= bytes + g_record.pending.load())
         {

@@ -1,4 +1,5 @@
 #include "edit/WaveProjectRelink.h"
+#include "osal/PathUtils.h"
 
 #include "edit/ObjectEditing.h"
 #include "edit/ObjectOps.h"
@@ -6,7 +7,6 @@
 #include "model/projects/DiskSpace.h"
 #include "model/projects/WaveTracks.h"
 #include "model/store/SampleMoves.h"
-#include "osal/seams/AppServices.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
 #include "model/program/Notifications.h"
@@ -349,7 +349,7 @@ ProjektInfo* SaveWaveProjectAs(ProjektInfo* projekt, const char* newPath, int32_
     std::snprintf(name, sizeof name, "%s", slash == std::string::npos ? target.c_str() : target.substr(slash + 1).c_str());
     if (checkSpace)
     {
-        const int64_t free = seams::App().freeDiskSpace(folder);
+        const int64_t free = FileSystemFreeBytes(folder);
         if (free >= 0 && free < model::GetProjectSizeOnDisk(projekt) + 1000)
         {
             MessageBoxText("Not enough free disk space!", kRelinkBoxOk);

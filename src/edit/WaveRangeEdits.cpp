@@ -1,4 +1,5 @@
 #include "edit/WaveRangeEdits.h"
+#include "osal/PathUtils.h"
 
 #include "edit/ObjectEditing.h"
 #include "edit/ObjectOps.h"
@@ -26,7 +27,6 @@
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/VPointer.h"
-#include "osal/seams/AppServices.h"
 #include "projectio/ProjectLookup.h"
 #include "model/projects/WaveProjektCommit.h"
 

@@ -1,4 +1,5 @@
 #include "effects/ObjectEffectSettings.h"
+#include "model/base/ProgramState.h"
 
 #include "effects/AudioEffect.h"
 #include "effects/AudioHost.h"

@@ -1,11 +1,11 @@
 #include "formats/AacExport.h"
+#include "model/base/Settings.h"
 
 #include "formats/FormatsPending.h"
 #include "formats/Id3v2Tags.h"
 #include "formats/Mp4TagItems.h"
 #include "osal/LogWriter.h"
 #include "osal/ShellOpen.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 extern "C"
@@ -227,22 +227,22 @@ CHEAACExport::~CHEAACExport()
 
 void CHEAACExport::LoadSettings()
 {
-    const auto& app = halmora::seams::App();
-    bitrate_ = app.getIniInt(aacx::kSection, "BitRate", 128000);
-    type_ = app.getIniInt(aacx::kSection, "Type", 2);
-    quality_ = std::clamp(app.getIniInt(aacx::kSection, "Quality", 2), 0, 3);
-    bitrateMode_ = std::clamp(app.getIniInt(aacx::kSection, "BitrateMode", 0), 0, 10);
-    transportType_ = std::clamp(app.getIniInt(aacx::kSection, "TransportType", 0), 0, 7);
+    const auto& settings = halmora::model::Settings();
+    bitrate_ = settings.aacBitRate();
+    type_ = settings.aacType();
+    quality_ = settings.aacQuality();
+    bitrateMode_ = settings.aacBitrateMode();
+    transportType_ = settings.aacTransportType();
 }
 
 void CHEAACExport::SaveSettings() const
 {
-    const auto& app = halmora::seams::App();
-    app.setIniInt(aacx::kSection, "BitRate", bitrate_);
-    app.setIniInt(aacx::kSection, "Type", type_);
-    app.setIniInt(aacx::kSection, "Quality", quality_);
-    app.setIniInt(aacx::kSection, "BitrateMode", bitrateMode_);
-    app.setIniInt(aacx::kSection, "TransportType", transportType_);
+    const auto& settings = halmora::model::Settings();
+    settings.setAacBitRate(bitrate_);
+    settings.setAacType(type_);
+    settings.setAacQuality(quality_);
+    settings.setAacBitrateMode(bitrateMode_);
+    settings.setAacTransportType(transportType_);
 }
 
 HRESULT CHEAACExport::ShowSetupDialog(const WAVEFORMATEX*, int32_t quiet, uint32_t)

@@ -1,9 +1,10 @@
 #include "formats/AcmCodecChoice.h"
+#include "model/base/Settings.h"
+#include "model/base/ProgramState.h"
 
 #include "formats/AcmExport.h"
 #include "formats/FormatsPending.h"
 #include "osal/ProgramText.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ CACMCodecChoice::CACMCodecChoice(CACMExport* writer) : writer_(writer)
     const uint32_t options = writer_->OptionBits();
     riff64Box_ = (options & CACMExport::kOptionRiff64Box) != 0;
     dithering_ = (options & CACMExport::kOptionDithering) != 0;
-    riff64Checked_ = halmora::seams::App().getIniInt("Export", "RF64", 0) != 0;
+    riff64Checked_ = halmora::model::Settings().rf64();
     ListCodecs();
     int32_t codec = CACMExport::LastCodecSelection();
     if (codec < 0 || codec >= static_cast<int32_t>(codecs_.size()))
@@ -169,7 +170,7 @@ void CACMCodecChoice::ListFormats()
         char name[96];
         if (rateControls_)
         {
-            qualityButton_ = halmora::seams::App().isFeatureEnabled(157);
+            qualityButton_ = halmora::model::IsFeatureEnabled(157);
             for (int32_t bits : {8, 16, 24, 32})
                 for (int32_t stereo : {0, 1})
                 {
@@ -262,7 +263,7 @@ int32_t CACMCodecChoice::Ok()
     CACMExport::LastCodecSelection() = codecSelection_;
     CACMExport::LastFormatSelection() = formatSelection_;
     if (riff64Box_)
-        halmora::seams::App().setIniInt("Export", "RF64", riff64Checked_ ? 1 : 0);
+        halmora::model::Settings().setRf64(riff64Checked_);
     if (codecSelection_ <= 0)
     {
         writer_->SetCodecDriver(nullptr);

@@ -1,6 +1,7 @@
 // The bext chunk: coding history, defaults, USID, copies to derived projects, and the chunk's
 // writers and readers through the multimedia layer and plain files.
 #include "formats/Broadcast.h"
+#include "model/base/Settings.h"
 
 #include "formats/BroadcastDetail.h"
 #include "formats/BitResolution.h"
@@ -18,6 +19,7 @@
 #include "platform/files/FileApi.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -39,14 +41,15 @@ BYTE g_defaultsLoaded[kBextImageBytes];
 
 struct DefaultKey
 {
-    const char* key;
+    halmora::model::TextSettingId setting;
     int32_t offset;
     int32_t length;
 };
-constexpr DefaultKey kDefaultKeys[] = {{"BroadcastDescription", kBextDescription, 256},
-                                       {"BroadcastOriginator", kBextOriginator, 32},
-                                       {"BroadcastOriginatorReference", kBextOriginatorReference, 32},
-                                       {"BroadcastUMID", kBextUmid, 64}};
+using halmora::model::TextSettingId;
+constexpr DefaultKey kDefaultKeys[] = {{TextSettingId::BroadcastDescription, kBextDescription, 256},
+                                       {TextSettingId::BroadcastOriginator, kBextOriginator, 32},
+                                       {TextSettingId::BroadcastOriginatorReference, kBextOriginatorReference, 32},
+                                       {TextSettingId::BroadcastUmid, kBextUmid, 64}};
 
 void CopyDefaults(BYTE* image)
 {
@@ -181,11 +184,10 @@ BYTE* BroadcastDefaults() { return bcd::g_defaults; }
 
 void LoadBroadcastDefaults()
 {
-    const auto& app = halmora::seams::App();
     for (const bcd::DefaultKey& k : bcd::kDefaultKeys)
     {
         char text[257] = {};
-        app.getIniString("Special", k.key, text, sizeof text);
+        std::snprintf(text, sizeof text, "%s", halmora::model::ReadTextSetting(k.setting).c_str());
         std::memset(bcd::g_defaults + k.offset, 0, static_cast<size_t>(k.length));
         std::memcpy(bcd::g_defaults + k.offset, text, std::min<size_t>(std::strlen(text), static_cast<size_t>(k.length)));
     }
@@ -194,14 +196,13 @@ void LoadBroadcastDefaults()
 
 void SaveBroadcastDefaults()
 {
-    const auto& app = halmora::seams::App();
     for (const bcd::DefaultKey& k : bcd::kDefaultKeys)
     {
         if (std::memcmp(bcd::g_defaults + k.offset, bcd::g_defaultsLoaded + k.offset, static_cast<size_t>(k.length)) == 0)
             continue;
         char text[257] = {};
         std::memcpy(text, bcd::g_defaults + k.offset, static_cast<size_t>(k.length));
-        app.setIniString("Special", k.key, text);
+        halmora::model::WriteTextSetting(k.setting, text);
     }
     std::memcpy(bcd::g_defaultsLoaded, bcd::g_defaults, sizeof bcd::g_defaults);
 }

@@ -1,4 +1,7 @@
 #include "formats/BroadcastPage.h"
+#include "model/base/OptionWords.h"
+#include "model/base/Settings.h"
+#include "model/base/ProgramState.h"
 
 #include "formats/Broadcast.h"
 #include "formats/MarkerRecords.h"
@@ -15,7 +18,6 @@
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/WaveHeader.h"
 #include "model/store/seams/MeteringServices.h"
-#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -169,7 +171,7 @@ BroadcastPage::BroadcastPage(ProjektInfo* projekt, ProjektInfo* objectSource)
     }
     usidMode_ = (halmora::model::Seams().getSetting("Flags5", 0) & bpg::kUsidModeBit) != 0;
     char code[16] = {};
-    halmora::seams::App().getIniString("Broadcast", "USID_OrgCode", code, sizeof code);
+    std::snprintf(code, sizeof code, "%s", halmora::model::Settings().usidOrgCode().c_str());
     std::memcpy(orgCode_, code, 5);
 
     items_.push_back(nullptr);
@@ -193,8 +195,8 @@ BroadcastPage::~BroadcastPage()
     const int32_t wanted = usidMode_ ? (flags | static_cast<int32_t>(bpg::kUsidModeBit))
                                      : (flags & ~static_cast<int32_t>(bpg::kUsidModeBit));
     if (wanted != flags)
-        halmora::seams::App().setOptionWord("Flags5", wanted);
-    halmora::seams::App().setIniString("Broadcast", "USID_OrgCode", orgCode_);
+        halmora::model::SetOptionWordValue(5, static_cast<uint32_t>(wanted));
+    halmora::model::Settings().setUsidOrgCode(orgCode_);
 }
 
 BroadcastPageFields BroadcastPage::ShowFields() const
@@ -217,7 +219,7 @@ BroadcastPageFields BroadcastPage::ShowFields() const
     if (f.originator.empty() && p->pi_InfoTexts[8])
         f.originator = std::string(p->pi_InfoTexts[8]).substr(0, 32);
     f.projectControls = true;
-    f.isrcEnabled = halmora::seams::App().isFeatureEnabled(bpg::kFeatureIsrc);
+    f.isrcEnabled = halmora::model::IsFeatureEnabled(bpg::kFeatureIsrc);
     f.isrc = std::string(ext->ext_Isrc, strnlen(ext->ext_Isrc, sizeof ext->ext_Isrc));
     if (ext->ext_CodingHistory)
         f.history = std::string(ext->ext_CodingHistory, strnlen(ext->ext_CodingHistory, ext->ext_CodingHistorySize));
@@ -411,15 +413,13 @@ bool BroadcastPage::SaveAll()
 
 std::array<int32_t, 2> BroadcastPage::ColumnWidths()
 {
-    const auto& app = halmora::seams::App();
-    return {app.getIniInt("Broadcast", "ColumnWidth0", 200), app.getIniInt("Broadcast", "ColumnWidth1", 400)};
+    return {halmora::model::Settings().broadcastColumnWidth0(), halmora::model::Settings().broadcastColumnWidth1()};
 }
 
 void BroadcastPage::SaveColumnWidths(int32_t name, int32_t folder)
 {
-    const auto& app = halmora::seams::App();
-    app.setIniInt("Broadcast", "ColumnWidth0", name);
-    app.setIniInt("Broadcast", "ColumnWidth1", folder);
+    halmora::model::Settings().setBroadcastColumnWidth0(name);
+    halmora::model::Settings().setBroadcastColumnWidth1(folder);
 }
 
 void BroadcastPage::Closed(bool)

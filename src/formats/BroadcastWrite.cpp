@@ -1,6 +1,7 @@
 // The broadcast chunks written when a sample file's header is saved: loudness, axml, levl,
 // bext and cont.
 #include "formats/Broadcast.h"
+#include "model/base/ProgramState.h"
 
 #include "formats/BroadcastDetail.h"
 #include "model/base/EngineLocks.h"
@@ -16,7 +17,6 @@
 #include "model/store/WaveHeader.h"
 #include "model/store/seams/DiscServices.h"
 #include "model/store/seams/MeteringServices.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
 
@@ -351,7 +351,7 @@ int32_t WriteEbuCoreXml(ProjektInfo* projekt, SampleInfo* sample, HMMIO mmioFile
         bwd::MeasureLoudness(projekt, sample);
 
     // ISRC: the exported CD track's takes precedence over the sample's own.
-    if (!bextOnly && halmora::seams::App().isFeatureEnabled(42))
+    if (!bextOnly && halmora::model::IsFeatureEnabled(42))
     {
         if (const char* trackIsrc = halmora::seams::Disc().exportingTrackIsrc())
             halmora::Format(ext->ext_Isrc, sizeof ext->ext_Isrc, "%s", trackIsrc);

@@ -1,4 +1,5 @@
 #include "formats/FlacExport.h"
+#include "model/base/Settings.h"
 
 #include "formats/CommentMarkers.h"
 #include "formats/FormatsPending.h"
@@ -6,7 +7,6 @@
 #include "osal/LogWriter.h"
 #include "osal/ProgramText.h"
 #include "osal/ShellOpen.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <FLAC++/encoder.h>
@@ -229,18 +229,16 @@ int32_t CFlacEncoder::Encode(const void* samples, int32_t count)
 
 CFlacExport::CFlacExport()
 {
-    const auto& app = halmora::seams::App();
-    quality_ = std::clamp(app.getIniInt(fed::kSection, "Quality", 4), 0, 8);
-    bits_ = app.getIniInt(fed::kSection, "Bits", 16) > 16 ? 24 : 16;
+    quality_ = halmora::model::Settings().flacQuality();
+    bits_ = halmora::model::Settings().flacBits() > 16 ? 24 : 16;
 }
 
 CFlacExport::~CFlacExport()
 {
     if (open_)
         Close(nullptr);
-    const auto& app = halmora::seams::App();
-    app.setIniInt(fed::kSection, "Quality", quality_);
-    app.setIniInt(fed::kSection, "Bits", static_cast<int32_t>(bits_));
+    halmora::model::Settings().setFlacQuality(quality_);
+    halmora::model::Settings().setFlacBits(static_cast<int32_t>(bits_));
 }
 
 bool CFlacExport::EnsureEncoder()

@@ -8,7 +8,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/store/RiffAccess.h"
 #include "model/store/seams/DiscServices.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/FileApi.h"
@@ -30,6 +29,9 @@ constexpr DWORD kFlagNumber = 0x8;
 constexpr DWORD kFlagWide = 0x10;
 constexpr DWORD kCdTrackFlags = 0x1E00;
 constexpr DWORD kFolderDiffers = 0x80000;
+// The fixed 16 bytes that name this program as the writer of an "r64m" record: a record with
+// them carries this program's CD-track flags.
+constexpr BYTE kR64mWriterId[16] = {'H', 'a', 'l', 'm', 'o', 'r', 'a', ' ', 'r', '6', '4', 'm', 0, 0, 0, 1};
 
 std::mutex g_folderMutex;
 std::map<int32_t, std::string> g_lastFolders; // by group
@@ -71,8 +73,6 @@ int32_t WriteR64mChunk(ProjektInfo* projekt, HANDLE file, bool patcher)
             markers.push_back(static_cast<const MarkerListEntry*>(n));
     if (markers.empty())
         return 0;
-    BYTE writer[16];
-    halmora::seams::App().r64mWriterId(writer);
     std::vector<BYTE> chunk(8 + kR64mRecordBytes * markers.size(), 0);
     std::memcpy(chunk.data(), "r64m", 4);
     mcd::Put32(chunk.data() + 4, static_cast<uint32_t>(kR64mRecordBytes * markers.size()));
@@ -83,7 +83,7 @@ int32_t WriteR64mChunk(ProjektInfo* projekt, HANDLE file, bool patcher)
         std::memcpy(r + 4, &m->mle_Position, 8);
         if (m->mle_Name)
             std::memcpy(r + 28, m->mle_Name, std::min<size_t>(std::strlen(m->mle_Name), 255));
-        std::memcpy(r + 288, writer, 16);
+        std::memcpy(r + 288, mcd::kR64mWriterId, 16);
         mcd::Put32(r + 304, m->mle_Flags);
         r += kR64mRecordBytes;
     }
@@ -96,8 +96,6 @@ int32_t ReadR64mChunk(ProjektInfo* projekt, HANDLE file, int64_t length)
     const int64_t count = length / kR64mRecordBytes;
     if (!projekt || !file || count <= 0)
         return 0;
-    BYTE own[16];
-    halmora::seams::App().r64mWriterId(own);
     int32_t made = 0;
     bool ours = false;
     for (int64_t i = 0; i < count; ++i)
@@ -125,7 +123,7 @@ int32_t ReadR64mChunk(ProjektInfo* projekt, HANDLE file, int64_t length)
         if (flags & mcd::kFlagNumber)
             std::memcpy(&number, r + 284, 4);
         marker->mle_Number = number;
-        if (std::memcmp(r + 288, own, 16) == 0)
+        if (std::memcmp(r + 288, mcd::kR64mWriterId, 16) == 0)
         {
             DWORD stored;
             std::memcpy(&stored, r + 304, 4);

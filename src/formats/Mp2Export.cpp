@@ -1,10 +1,10 @@
 #include "formats/Mp2Export.h"
+#include "model/base/Settings.h"
 
 #include "formats/FormatsPending.h"
 #include "formats/modules/CompanionProtocol.h"
 #include "osal/LogWriter.h"
 #include "osal/ShellOpen.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <algorithm>
@@ -67,18 +67,16 @@ int32_t Mp2PeakBytes(const int16_t* pcm, int32_t samples, int32_t channels, uint
 
 CMP2Export::CMP2Export()
 {
-    const auto& app = halmora::seams::App();
-    bitrate_ = app.getIniInt(m2e::kSection, "Bitrate", 256);
-    channelMode_ = app.getIniInt(m2e::kSection, "Mono", 0) & 3;
+    bitrate_ = halmora::model::Settings().mp2Bitrate();
+    channelMode_ = halmora::model::Settings().mp2Mono() & 3;
 }
 
 CMP2Export::~CMP2Export()
 {
     if (open_)
         Close(nullptr);
-    const auto& app = halmora::seams::App();
-    app.setIniInt(m2e::kSection, "Bitrate", bitrate_);
-    app.setIniInt(m2e::kSection, "Mono", channelMode_);
+    halmora::model::Settings().setMp2Bitrate(bitrate_);
+    halmora::model::Settings().setMp2Mono(channelMode_);
 }
 
 HRESULT CMP2Export::ShowSetupDialog(const WAVEFORMATEX* preset, int32_t quiet, uint32_t optionBits)

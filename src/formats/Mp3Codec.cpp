@@ -1,9 +1,9 @@
 #include "formats/Mp3Codec.h"
+#include "model/base/ProgramState.h"
 
 #include "model/base/Prompts.h"
 #include "osal/LogWriter.h"
 #include "osal/TimeUnits.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/com/Com.h"
 #include "platform/kernel/Module.h"
@@ -150,7 +150,7 @@ int32_t ProbeMp3SurroundFile(const char* path, int32_t* bitrate, int32_t* sample
 
 int32_t IsMp3SurroundFile(const char* path, int32_t* bitrate, int32_t* sampleRate, int64_t* length)
 {
-    if (!path || !halmora::seams::App().isFeatureEnabled(mp3codec_detail::kFeatureMp3Surround))
+    if (!path || !halmora::model::IsFeatureEnabled(mp3codec_detail::kFeatureMp3Surround))
         return 0;
     std::string probe = path;
     const size_t dot = probe.find_last_of('.');

@@ -1,11 +1,11 @@
 #include "formats/Mp3Export.h"
+#include "model/base/Settings.h"
 
 #include "formats/FormatsPending.h"
 #include "formats/Mp3Codec.h"
 #include "model/base/Prompts.h"
 #include "osal/LogWriter.h"
 #include "osal/ShellOpen.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <algorithm>
@@ -121,20 +121,20 @@ CMP3sExport::~CMP3sExport()
 
 void CMP3sExport::LoadSettings()
 {
-    const auto& app = halmora::seams::App();
-    bitrate_ = std::clamp(app.getIniInt(med::kBitrateSection, "Bitrate", 192), 8, 640) * 1000;
-    vbrMode_ = app.getIniInt(med::kOptionSection, "VBRMode", 0) != 0;
-    vbrQuality_ = std::clamp(app.getIniInt(med::kOptionSection, "VBRQuality", 3), 1, 5);
-    fastMode_ = app.getIniInt(med::kOptionSection, "FastMode", 0) != 0;
+    const auto& settings = halmora::model::Settings();
+    bitrate_ = settings.mp3Bitrate() * 1000;
+    vbrMode_ = settings.mp3VbrMode();
+    vbrQuality_ = settings.mp3VbrQuality();
+    fastMode_ = settings.mp3FastMode();
 }
 
 void CMP3sExport::SaveSettings() const
 {
-    const auto& app = halmora::seams::App();
-    app.setIniInt(med::kBitrateSection, "Bitrate", bitrate_ / 1000);
-    app.setIniInt(med::kOptionSection, "VBRMode", vbrMode_ ? 1 : 0);
-    app.setIniInt(med::kOptionSection, "VBRQuality", vbrQuality_);
-    app.setIniInt(med::kOptionSection, "FastMode", fastMode_ ? 1 : 0);
+    const auto& settings = halmora::model::Settings();
+    settings.setMp3Bitrate(bitrate_ / 1000);
+    settings.setMp3VbrMode(vbrMode_);
+    settings.setMp3VbrQuality(vbrQuality_);
+    settings.setMp3FastMode(fastMode_);
 }
 
 HRESULT CMP3sExport::ShowSetupDialog(const WAVEFORMATEX* preset, int32_t quiet, uint32_t optionBits)
@@ -423,7 +423,7 @@ CMP3Export::CMP3Export() : CMP3sExport(false)
 
 CMP3Export::~CMP3Export()
 {
-    halmora::seams::App().setIniInt(med::kBitrateSection, "Bitrate", bitrate_ / 1000);
+    halmora::model::Settings().setMp3Bitrate(bitrate_ / 1000);
 }
 
 HRESULT CMP3Export::SetFormat(const WAVEFORMATEX* input, uint32_t)

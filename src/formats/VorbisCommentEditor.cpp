@@ -1,6 +1,6 @@
 #include "formats/VorbisCommentEditor.h"
+#include "model/base/Settings.h"
 #include "model/store/SafeSave.h"
-#include "osal/seams/AppServices.h"
 
 
 #include <ogg/ogg.h>
@@ -361,14 +361,10 @@ bool PatchVorbisCommentText(const char* path)
         std::fclose(in);
         return false;
     }
+    // Missing or empty keys read as the registry's defaults.
     char search[257] = {}, replacement[257] = {};
-    const auto& app = halmora::seams::App();
-    app.getIniString("Patcher", "SearchString", search, sizeof search);
-    app.getIniString("Patcher", "NewString", replacement, sizeof replacement);
-    if (!search[0])
-        std::snprintf(search, sizeof search, "%s", "_STR_ICOP=");
-    if (!replacement[0])
-        std::snprintf(replacement, sizeof replacement, "%s", "_STR_ICOP=Onyra Software GmbH");
+    std::snprintf(search, sizeof search, "%s", halmora::model::Settings().patcherSearchString().c_str());
+    std::snprintf(replacement, sizeof replacement, "%s", halmora::model::Settings().patcherNewString().c_str());
     bool changed = false;
     for (auto& c : editor.Comments())
         if (c.compare(0, std::strlen(search), search) == 0 && strcasecmp(c.c_str(), replacement) != 0)

@@ -1,4 +1,5 @@
 #include "formats/WriterDispatch.h"
+#include "model/base/Settings.h"
 
 #include "formats/AacExport.h"
 #include "formats/AcmExport.h"
@@ -16,7 +17,6 @@
 #include "model/store/FileNames.h"
 #include "model/store/SampleStoreSeams.h"
 #include "osal/ProgramText.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <algorithm>
@@ -230,7 +230,7 @@ void GetProjectWaveFormat(ProjektInfo* projekt, WAVEFORMATEX* format, bool force
     format->cbSize = 0;
 }
 
-bool IsRf64ExportEnabled() { return halmora::seams::App().getIniInt("Export", "RF64", 0) != 0; }
+bool IsRf64ExportEnabled() { return halmora::model::Settings().rf64(); }
 
 bool BuildFilterString(std::string& out, const uint32_t* ids)
 {

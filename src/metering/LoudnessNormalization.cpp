@@ -1,4 +1,5 @@
 #include "metering/LoudnessNormalization.h"
+#include "model/base/UsageStatistics.h"
 
 #include "metering/MeasureLoudness.h"
 #include "metering/OfflineLoudnessMeter.h"
@@ -14,7 +15,6 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/store/SampleCancel.h"
 #include "osal/ProgramText.h"
-#include "osal/seams/AppServices.h"
 #include "playback/Transport.h"
 
 #include <algorithm>
@@ -103,7 +103,7 @@ int64_t NormalizationBase::TotalLength(ProjektInfo* project, bool allObjects, in
 bool NormalizationBase::Run(ProjektInfo* project, bool)
 {
     halmora::StopOutput(17);
-    halmora::seams::App().recordUsageEvent("RMS Normalization.fct");
+    halmora::model::RecordUsageEvent("RMS Normalization.fct");
     int32_t count = 0;
     const int64_t total = TotalLength(project, m_allObjects, &count);
     GetSampleCancelState().continueFlag = 1;

@@ -1,4 +1,5 @@
 #include "mixer/MixerChunks.h"
+#include "model/base/ProgramState.h"
 #include "mixer/ChannelSectionChunks.h"
 
 #include "model/base/ChangeChannel.h"
@@ -9,7 +10,6 @@
 #include "dsp/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "osal/ProgramText.h"
-#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -316,7 +316,7 @@ void TakeMasterSection(ProjektInfo* from, ProjektInfo* to)
     target.params.outputGain = source.params.outputGain;
 }
 
-int32_t MaxSurroundChannels() { return seams::App().isFeatureEnabled(kFeatureWideSurround) ? 32 : 12; }
+int32_t MaxSurroundChannels() { return halmora::model::IsFeatureEnabled(kFeatureWideSurround) ? 32 : 12; }
 
 int32_t ReadMixerChunk(ProjektInfo* projekt, DWORD id, const BYTE* data, size_t size, seams::MixerChunkLoad* load)
 {

@@ -5,6 +5,7 @@
 #include "osal/YqPath.h"
 #include "platform/base/Utf.h"
 
+#include <atomic>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -183,8 +184,24 @@ int ExtractQuotedText(const char* text, char* out, int size)
     return close ? static_cast<int>(close - text) + 2 : textLen;
 }
 
+namespace
+{
+std::atomic<FreeBytesProbe> g_freeBytesProbe{nullptr};
+} // namespace
+
+FreeBytesProbe SetFreeBytesProbeForTesting(FreeBytesProbe probe)
+{
+    return g_freeBytesProbe.exchange(probe);
+}
+
 int64_t FileSystemFreeBytes(const char* path)
 {
+    if (const FreeBytesProbe probe = g_freeBytesProbe.load(std::memory_order_acquire))
+    {
+        int64_t bytes = -1;
+        if (probe(path, &bytes))
+            return bytes;
+    }
     if (!path || !path[0])
         return -1;
     std::string folder = path;

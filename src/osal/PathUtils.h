@@ -63,3 +63,7 @@ bool JoinPathBounded(char* out, const char* folder, const char* name);
 // Free bytes for this user on the file system of a folder, or of the folder of a file that may
 // not exist yet; -1 when it cannot be asked.
 int64_t FileSystemFreeBytes(const char* path);
+// Tests: a probe that answers FileSystemFreeBytes first (true with *bytes set; false: the file
+// system answers). Null removes it. Returns the previous probe.
+using FreeBytesProbe = bool (*)(const char* path, int64_t* bytes);
+FreeBytesProbe SetFreeBytesProbeForTesting(FreeBytesProbe probe);

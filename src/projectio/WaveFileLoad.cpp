@@ -1,6 +1,7 @@
 // Loading a file as a wave project: the type dispatch, the RAM or hard-disk choice, the target of
 // a copy, and the creation of the project.
 #include "projectio/WaveFileLoad.h"
+#include "model/base/ProgramState.h"
 
 #include "formats/Aiff.h"
 #include "formats/Broadcast.h"
@@ -318,7 +319,7 @@ int32_t WflDispatch(WflLoad& load, int32_t code, ProjektInfo** handed)
 // Step 5: hard disk (false) or RAM (true) by the program's state and the project-type question.
 bool WflChooseRam(WflLoad& load)
 {
-    if (halmora::seams::App().appStateFlag(1))
+    if (halmora::model::ProgramStateFlag(1))
     {
         load.askMode = 0;
         return false;

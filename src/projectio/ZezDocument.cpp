@@ -1,5 +1,7 @@
 // Opening a project file as a document.
 #include "projectio/ZezDocument.h"
+#include "model/base/UsageStatistics.h"
+#include "model/base/ProgramState.h"
 
 #include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
@@ -124,7 +126,7 @@ void ZdPostCommand(UINT command)
 void ZdTellMovedProject(ProjektInfo* projekt, const char* path, uint64_t options)
 {
     if (!(options & LOAD_TELL_MOVED) || (ZdFlags6() & kZdFlags6NoMovedNotice) || IsDemoProject(path) ||
-        halmora::seams::App().appStateFlag(30))
+        halmora::model::ProgramStateFlag(30))
         return;
     const std::string saved = ZdFolderOf(projekt->pi_SavedPath);
     if (saved.empty() || strcasecmp(saved.c_str(), projekt->pi_Folder) == 0)
@@ -435,7 +437,7 @@ ProjektInfo* OpenZezFile(const char* path, int32_t legacyMode, int32_t addToRece
     dropCopy();
 
     if (!(options & LOAD_NO_USAGE_EVENT_MASK) && projekt)
-        halmora::seams::App().recordUsageEvent("ZEZ loaded without Comparisonics.fct");
+        halmora::model::RecordUsageEvent("ZEZ loaded without Comparisonics.fct");
     if (TakeAutoSaveOffer())
         ZdPostCommand(kCommandProjectAutoSave);
     return projekt;

@@ -6,6 +6,7 @@
 // Runs where recorded buffers are handled (main thread or "Play" worker), one block at a time;
 // it allocates nothing: every buffer is the unit's, made when it was opened.
 #include "recording/RecordBlockInternal.h"
+#include "osal/PathUtils.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordPeaks.h"
@@ -23,7 +24,6 @@
 #include "model/store/SampleRecords.h"
 #include "model/store/VPointer.h"
 #include "osal/LogWriter.h"
-#include "osal/seams/AppServices.h"
 #include "playback/PlayState.h"
 
 #include <algorithm>
@@ -376,7 +376,7 @@ void WriteRecordBlockToRam(SampleInfo* sample, const void* data, int32_t bytes, 
 void ReportRecordWriteError(SampleInfo* sample, int32_t writeLen, int32_t written)
 {
     const char* path = sample && sample->si_Extension ? sample->si_Extension->ext_FileName : "";
-    const int64_t free = halmora::seams::App().freeDiskSpace(path);
+    const int64_t free = FileSystemFreeBytes(path);
     char space[64];
     if (free < 0)
         std::snprintf(space, sizeof space, "-1");

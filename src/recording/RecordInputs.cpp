@@ -1,4 +1,5 @@
 #include "recording/RecordInputs.h"
+#include "osal/PathUtils.h"
 #include "recording/RecordMultiUnits.h"
 
 #include "devices/AsioEngine.h"
@@ -17,7 +18,6 @@
 #include "osal/ProgramPaths.h"
 #include "platform/kernel/Time.h"
 #include "playback/PlayState.h"
-#include "osal/seams/AppServices.h"
 #include "devices/RecordCache.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/seams/EditServices.h"
@@ -275,7 +275,7 @@ int64_t GetFreeRecordSamples(ProjektInfo* project, int64_t* totalFree)
 {
     char folder[MAX_PATH] = "";
     GetProgramPath(43, folder, MAX_PATH, project);
-    const int64_t free = std::max<int64_t>(halmora::seams::App().freeDiskSpace(folder), 0);
+    const int64_t free = std::max<int64_t>(FileSystemFreeBytes(folder), 0);
     if (totalFree)
         *totalFree = free;
     int32_t frameBytes = 0;

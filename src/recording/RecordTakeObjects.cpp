@@ -3,6 +3,7 @@
 // the recording's group number; and the take number and take name of a project.
 #include "model/base/ChangeChannel.h"
 #include "model/tracks/ObjectGroupNumbers.h"
+#include "model/base/ProgramState.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordFinish.h"
@@ -12,7 +13,6 @@
 
 #include "devices/DeviceOptions.h"
 #include "model/store/seams/ProjectLength.h"
-#include "osal/seams/AppServices.h"
 #include "devices/DeviceServices.h"
 #include "model/base/ExecListOps.h"
 #include "model/program/CurrentProject.h"

@@ -1,4 +1,6 @@
 #include "routing/MixerAccess.h"
+#include "model/projects/UndoGroup.h"
+#include "model/base/ProgramState.h"
 
 #include "mixer/model/MixerValueLaws.h"
 #include "routing/AuxSends.h"
@@ -24,7 +26,6 @@
 #include "model/seams/DocumentServices.h"
 #include "model/seams/PluginsServices.h"
 #include "model/seams/TracksServices.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/Pending.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/PlayState.h"
@@ -466,9 +467,9 @@ bool HandleMixerCommand(ProjektInfo* projekt, int32_t command, int32_t viewKind)
         const bool masterSlot = kind == 329 || kind == 336;
         if (!control || (!trackSlot && !masterSlot))
             return false;
-        halmora::seams::App().beginUndoGroup(projekt, 5528, 0);
+        halmora::model::BeginUndoGroup(projekt, 5528, 0);
         MixerFxSlotAction(projekt, track, masterSlot, slot, 8, 0x40000);
-        halmora::seams::App().endUndoGroup(projekt, true);
+        halmora::model::EndUndoGroup(projekt, true);
         return true;
     }
     case kCommandSwitchOff:
@@ -480,7 +481,7 @@ bool HandleMixerCommand(ProjektInfo* projekt, int32_t command, int32_t viewKind)
     case kCommandCopy:
     case kCommandPaste:
     {
-        if (!halmora::seams::App().isFeatureEnabled(halmora::model::kFeatureMixerCopyPaste))
+        if (!halmora::model::IsFeatureEnabled(halmora::model::kFeatureMixerCopyPaste))
             return false;
         const bool copy = command == kCommandCopy;
         if (!control || kind == 277 || kind == 304)

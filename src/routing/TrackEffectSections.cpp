@@ -1,4 +1,5 @@
 #include "routing/TrackEffectSections.h"
+#include "model/base/UsageStatistics.h"
 
 #include "routing/EffectSections.h"
 #include "routing/SectionNeighbours.h"
@@ -12,7 +13,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "osal/ProgramText.h"
-#include "osal/seams/AppServices.h"
 #include "platform/win/WinInput.h"
 #include "playback/ChannelRecords.h"
 #include "playback/MixerChannel.h"
@@ -263,7 +263,7 @@ int32_t Query(Section s, const MixerChannel* c, IAudioEffect* effect, int32_t mo
     }
 }
 
-void RecordUsage(const char* event) { seams::App().recordUsageEvent(event); }
+void RecordUsage(const char* event) { halmora::model::RecordUsageEvent(event); }
 
 // An internal effect: found in the track's plug-ins, or inserted (replacing a slot's plug-in);
 // its editor opens. 1 when there is one, 0 when none could be inserted.

@@ -1,4 +1,5 @@
 #include "tracks/CurveGenerator.h"
+#include "model/base/UsageStatistics.h"
 
 #include "arranger/CurveIds.h"
 #include "effects/ObjectEffectSettings.h"
@@ -10,7 +11,6 @@
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/store/VPointer.h"
-#include "osal/seams/AppServices.h"
 #include "tracks/ObjectCurves.h"
 #include "tracks/TrackCurves.h"
 
@@ -242,7 +242,7 @@ bool GenerateTrackCurve(ProjektInfo* projekt, SampleInfo* track, const CurveGene
     if (!curve)
         return false;
     curve->ac_Flags |= kCurveShown | kCurveActive;
-    seams::App().recordUsageEvent("Curve generator used.fct");
+    halmora::model::RecordUsageEvent("Curve generator used.fct");
     const bool hasRange = settings.rangeOnly && rangeFrom < rangeTo;
     const int64_t from = hasRange ? rangeFrom : 0;
     const int64_t to = hasRange ? rangeTo : projekt->pi_Length;

@@ -1,4 +1,5 @@
 #include "tracks/InternalProjects.h"
+#include "model/base/ProgramState.h"
 
 #include "arranger/model/TrackWalk.h"
 #include "model/program/CurrentProject.h"
@@ -12,7 +13,6 @@
 #include "model/seams/RoutingServices.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "osal/ProgramPaths.h"
-#include "osal/seams/AppServices.h"
 #include "playback/MixerChannel.h"
 #include "playback/UnitBlockEntry.h"
 #include "projectio/ZezFile.h"
@@ -193,7 +193,7 @@ ProjektInfo* GetInternalProject(int32_t loadMode, int32_t index)
     if (slot || loadMode == LoadLoadedOnly)
         return slot;
     ConnectInternalProjectSignals();
-    if (index == InternalMonitorProject && !seams::App().isFeatureEnabled(kFeatureMonitoringSection))
+    if (index == InternalMonitorProject && !halmora::model::IsFeatureEnabled(kFeatureMonitoringSection))
         return nullptr;
     ProjektInfo* projekt = nullptr;
     if (const std::string file = ExistingInternalFile(index); !file.empty())

@@ -1,4 +1,5 @@
 #include "tracks/TrackInputs.h"
+#include "model/projects/UndoGroup.h"
 
 #include "arranger/model/TrackWalk.h"
 #include "model/base/ChangeChannel.h"
@@ -11,7 +12,6 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/tracks/Iterators.h"
 #include "model/tracks/TrackObjectBlocks.h"
-#include "osal/seams/AppServices.h"
 #include "tracks/TrackFolders.h"
 #include "tracks/TrackPredicates.h"
 
@@ -85,11 +85,11 @@ void ChangeTrackInputChannelMode(ProjektInfo* projekt, SampleInfo* track, int32_
     if (!following.empty())
     {
         // One command, one undo step: the followers' steps go into the group's.
-        seams::App().beginUndoGroup(projekt, kUndoDeviceRouting, 0);
+        halmora::model::BeginUndoGroup(projekt, kUndoDeviceRouting, 0);
         for (SampleInfo* t : following)
             ChangeTrackInputChannelMode(projekt, t, mode, mono, false);
         ChangeTrackInputChannelMode(projekt, track, mode, mono, false);
-        seams::App().endUndoGroup(projekt, true);
+        halmora::model::EndUndoGroup(projekt, true);
         return;
     }
     SetTrackInputChannelMode(projekt, track, mode, true, mono);
@@ -119,11 +119,11 @@ void SetTrackMono(SampleInfo* track, int32_t on)
         const std::vector<SampleInfo*> following = TiFollowingTracks(projekt, track);
         if (!following.empty())
         {
-            seams::App().beginUndoGroup(projekt, kUndoDeviceRouting, 0);
+            halmora::model::BeginUndoGroup(projekt, kUndoDeviceRouting, 0);
             for (SampleInfo* t : following)
                 SetTrackMono(t, on);
             SetTrackMono(track, on);
-            seams::App().endUndoGroup(projekt, true);
+            halmora::model::EndUndoGroup(projekt, true);
             return;
         }
     }

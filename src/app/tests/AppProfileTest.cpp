@@ -2,6 +2,8 @@
 // programs' files hold them), the per-user settings file names, the program's words loaded with
 // their defaults and written only when changed, and the feature switches.
 #include "app/AppProfile.h"
+#include "model/base/OptionWords.h"
+#include "model/base/ProgramState.h"
 #include "app/AppServicesInstall.h"
 
 #include "StartupTestSupport.h"
@@ -144,10 +146,8 @@ TEST_F(AppProfileTest, EveryLayerReadsTheOptionWordsTheApplicationLoaded)
     EXPECT_EQ(halmora::GetOptionWord(halmora::kSyncOptionWord), 3u);
     EXPECT_EQ(halmora::GetWaveBufferSettings().studioBuffer, 2048);
 
-    halmora::seams::ScopedInstall<halmora::seams::AppServices> app(halmora::app::ProvidedAppServices());
-    halmora::seams::App().setOptionWord("Flags5", 0);
+    halmora::model::SetOptionWordValue(5, 0);
     EXPECT_EQ(FactorsWord(5), 0u);
-    halmora::seams::App().setOptionWord("NotAWord", 7);
     SaveProgramSettings();
     halmora::profile::DropProfileCache();
     EXPECT_EQ(GetIniInt("Factors", "Flags5", -1), 0);
@@ -165,8 +165,8 @@ TEST_F(AppProfileTest, FeatureSwitchesFollowTheirRules)
     };
     for (const Case& c : {Case{2, true}, Case{5, true}, Case{140, false}, Case{0, false}, Case{181, false},
                           Case{42, true}, Case{177, false}})
-        EXPECT_EQ(IsFeatureEnabled(c.feature), c.on) << c.feature;
-    EXPECT_EQ(IsFeatureEnabled(141), GetFactorSetting(321) != 0);
-    EXPECT_EQ(IsFeatureEnabled(46), GetFactorSetting(295) != 0);
+        EXPECT_EQ(halmora::model::IsFeatureEnabled(c.feature), c.on) << c.feature;
+    EXPECT_EQ(halmora::model::IsFeatureEnabled(141), GetFactorSetting(321) != 0);
+    EXPECT_EQ(halmora::model::IsFeatureEnabled(46), GetFactorSetting(295) != 0);
 }
 } // namespace

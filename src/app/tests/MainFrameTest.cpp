@@ -13,7 +13,7 @@
 #include "app/ProjectDocument.h"
 #include "app/SingleInstance.h"
 #include "app/Tav4App.h"
-#include "app/UndoGroup.h"
+#include "model/projects/UndoGroup.h"
 #include "app/WaitWindows.h"
 
 #include "edit/ObjectEditing.h"
@@ -113,7 +113,6 @@ protected:
         oldMachineDir_ = old ? old : "";
         ::setenv("HALMORA_MACHINE_REGISTRY_DIR", dir_.path().c_str(), 1);
         model::SetSettingsProgramProfile((dir_ / "program.ini").c_str());
-        halmora::seams::Install(model::StartupServices{});
         seams::ResetAllTables();
     }
     void TearDown() override
@@ -216,7 +215,6 @@ TEST_F(MainFrameTest, StartsWithItsWindowAndTheStartChoiceAndServesItsMessages)
     char face[64] = {};
     CAudioHost::Instance().GetHostFontName(face, sizeof face, 4);
     EXPECT_STRNE(face, "");
-    EXPECT_EQ(seams::App().uiCharset(), 1);
     // The frame's 30 ms timer refreshes the meter engines and their views.
     int32_t repaints = 0;
     auto* painter = new TimerTestPainter(&repaints);
@@ -692,29 +690,29 @@ TEST_F(MainFrameTest, AnUndoGroupMakesOneStep)
     ProjektInfo* project = doc->Projekt();
     const LONG before = project->pi_UndoCount[0];
     {
-        CUndoGroupGuard outer(project, 584);
+        model::CUndoGroupGuard outer(project, 584);
         {
-            CUndoGroupGuard inner(project, 421);
-            EXPECT_EQ(seams::App().undoGroupDepth(project), 2);
+            model::CUndoGroupGuard inner(project, 421);
+            EXPECT_EQ(model::UndoGroupDepth(project), 2);
             EXPECT_EQ(CreateUndoProjekt(project, 1, UNDO_FORCE, 0, nullptr), nullptr);
         }
         EXPECT_EQ(CreateUndoProjekt(project, 2, UNDO_FORCE, 0, nullptr), nullptr);
         EXPECT_EQ(project->pi_UndoCount[0], before);
     }
-    EXPECT_EQ(seams::App().undoGroupDepth(project), 0);
+    EXPECT_EQ(model::UndoGroupDepth(project), 0);
     EXPECT_EQ(project->pi_UndoCount[0], before + 1);
     {
-        CUndoGroupGuard cancelled(project, 613);
+        model::CUndoGroupGuard cancelled(project, 613);
         cancelled.Cancel();
     }
     EXPECT_EQ(project->pi_UndoCount[0], before + 1);
     // A pending label is written when asked, once, and only after a change.
-    SetPendingUndoLabel(project, 507);
-    EXPECT_FALSE(FlushPendingUndo(project));
-    SetPendingUndoLabel(project, 507);
+    model::SetPendingUndoLabel(project, 507);
+    EXPECT_FALSE(model::FlushPendingUndo(project));
+    model::SetPendingUndoLabel(project, 507);
     ++project->pi_Changes;
-    EXPECT_TRUE(FlushPendingUndo(project));
-    EXPECT_FALSE(FlushPendingUndo(project));
+    EXPECT_TRUE(model::FlushPendingUndo(project));
+    EXPECT_FALSE(model::FlushPendingUndo(project));
     EXPECT_EQ(project->pi_UndoCount[0], before + 2);
     project->pi_Changes = 0; // nothing to ask on closing
     model::InstallPromptBackend(&silent_);

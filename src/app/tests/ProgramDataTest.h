@@ -40,7 +40,6 @@ protected:
             oldMachineDir_ = old;
         ::setenv("HALMORA_MACHINE_REGISTRY_DIR", dir_.c_str(), 1);
         SetSettingsProgramProfile((dir_ / "program.ini").c_str());
-        previousStartup_ = halmora::seams::Install(StartupServices{});
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
         halmora::seams::ResetAllTables();
@@ -57,7 +56,6 @@ protected:
         SetStorePools(nullptr);
         halmora::seams::ResetAllTables();
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
-        halmora::seams::Install(previousStartup_);
         SetSettingsProgramProfile(nullptr);
         halmora::profile::DropProfileCache();
         if (hadMachineDir_)
@@ -93,7 +91,6 @@ protected:
 private:
     bool hadMachineDir_ = false;
     std::string oldMachineDir_;
-    halmora::model::StartupServices previousStartup_{};
     halmora::model::PromptBackend* previousPrompts_ = nullptr;
     halmora::model::ScriptedPromptBackend script_{
         [](const std::string& what) { ADD_FAILURE() << "unexpected prompt " << what; }};

@@ -1,4 +1,5 @@
 #include "arranger/model/Snapping.h"
+#include "model/base/OptionWords.h"
 
 #include "arranger/model/ObjectGeometry.h"
 #include "arranger/model/TrackWalk.h"
@@ -187,7 +188,7 @@ int32_t IsFrameSnapActive(ProjektInfo* projekt)
 uint32_t GetMicroQuantizeFlag(ProjektInfo* projekt)
 {
     if (GetFactorSetting(kSettingDisableMicroQuantize) != 0 ||
-        (halmora::seams::App().flags6() & kFlags6NoMicroQuantize) || !IsGridSnapActive(projekt))
+        (halmora::model::OptionWord(6) & kFlags6NoMicroQuantize) || !IsGridSnapActive(projekt))
         return 0;
     return 0x20000;
 }

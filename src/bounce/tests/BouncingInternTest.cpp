@@ -3,6 +3,7 @@
 // render of the same range, read back by outside tools; cancels and write failures leave no
 // file; peak, silence and loudness results.
 #include "bounce/BouncingIntern.h"
+#include "osal/PathUtils.h"
 #include "bounce/BounceRuns.h"
 #include "bounce/BounceTrackMarks.h"
 #include "bounce/BounceVariants.h"
@@ -13,7 +14,6 @@
 #include "ModelProjectFixture.h"
 
 #include "devices/DeviceOptions.h"
-#include "osal/seams/AppServices.h"
 #include "effects/AudioEffChain.h"
 #include "effects/AudioEffect.h"
 #include "effects/EffectSetup.h"
@@ -404,10 +404,12 @@ TEST_F(BouncingInternTest, FullDiskLeavesNoFile)
         BounceOutcome o;
         const bool refused = !RunBounce(a, &o) && o.status == BounceStatus::Cancelled;
         // A disk that fills while the bounce writes (the check passed): the write fails.
-        const auto previous = seams::ReplaceSlot(&seams::AppServices::freeDiskSpace,
-                                                 +[](const char*) -> int64_t { return int64_t{1} << 40; });
+        const auto previous = SetFreeBytesProbeForTesting(+[](const char*, int64_t* bytes) {
+            *bytes = int64_t{1} << 40;
+            return true;
+        });
         const bool done = RunBounce(a, &o);
-        seams::ReplaceSlot(&seams::AppServices::freeDiskSpace, previous);
+        SetFreeBytesProbeForTesting(previous);
         const bool empty = std::filesystem::is_empty(mount);
         _exit(refused && !done && o.status == BounceStatus::WriteFailed && empty ? 0 : 1);
     }
@@ -828,7 +830,10 @@ TEST_F(BouncingInternTest, DiskSpaceAsksForAnotherPlace)
     model::ScriptedPromptBackend prompts{[](const std::string& what) { ADD_FAILURE() << "unexpected " << what; }};
     model::InstallPromptBackend(&prompts);
     const auto previous =
-        seams::ReplaceSlot(&seams::AppServices::freeDiskSpace, +[](const char*) -> int64_t { return 1000; });
+        SetFreeBytesProbeForTesting(+[](const char*, int64_t* bytes) {
+            *bytes = 1000;
+            return true;
+        });
     model::PromptAnswer other;
     other.result = 1;
     model::PromptAnswer cancel;
@@ -847,7 +852,7 @@ TEST_F(BouncingInternTest, DiskSpaceAsksForAnotherPlace)
     EXPECT_EQ(prompts.Remaining(), 0u);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(std::filesystem::exists(Path("elsewhere.wav")));
-    seams::ReplaceSlot(&seams::AppServices::freeDiskSpace, previous);
+    SetFreeBytesProbeForTesting(previous);
     model::InstallPromptBackend(nullptr);
 }
 

@@ -6,10 +6,11 @@
 #include "model/records/ProjektInfo.h"
 #include "model/store/SampleStoreSeams.h"
 #include "platform/gdi/Gdi.h"
-#include "osal/seams/AppServices.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <cmath>
 #include <cstdio>
@@ -43,10 +44,10 @@ TEST(DspNotes, NotesOfFrequenciesAndBack)
     EXPECT_EQ(n.note, -1);
     EXPECT_EQ(n.letter, 0);
 
-    const auto previous = seams::ReplaceSlot(&seams::AppServices::isGermanUI, +[] { return true; });
+    ::setenv("YQ_LANGUAGE", "de", 1); // German note names: H for B
     NoteInfo_FromNote(&n, 3, 2, 440.0);
     EXPECT_EQ(n.letter, 'H');
-    seams::ReplaceSlot(&seams::AppServices::isGermanUI, previous);
+    ::unsetenv("YQ_LANGUAGE");
 }
 
 TEST(DspNotes, NoteNamesIncludingFarBelowTheReference)

@@ -23,7 +23,11 @@ class DiskSpaceAndViewsTest : public WaveEditFixture
 };
 
 int64_t g_spaceFree = 0;
-int64_t SpaceFree(const char*) { return g_spaceFree; }
+bool SpaceFree(const char*, int64_t* bytes)
+{
+    *bytes = g_spaceFree;
+    return true;
+}
 
 TEST_F(DiskSpaceAndViewsTest, ProjectSizesAndTheSpaceCheck)
 {
@@ -50,7 +54,7 @@ TEST_F(DiskSpaceAndViewsTest, ProjectSizesAndTheSpaceCheck)
     request.np_ProjektDir = folder;
     const int64_t e = halmora::model::EstimateNewFileBytes(nullptr, &request);
     EXPECT_EQ(e, 4000 + 9976);
-    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::freeDiskSpace, &SpaceFree);
+    SetFreeBytesProbeForTesting(&SpaceFree);
     g_spaceFree = 2 * e + 1024;
     EXPECT_EQ(halmora::model::CheckDiskSpaceForLength(nullptr, &request, 2, 0), 1);
     g_spaceFree -= 1;
@@ -62,6 +66,7 @@ TEST_F(DiskSpaceAndViewsTest, ProjectSizesAndTheSpaceCheck)
     request.np_Bits = 0;
     EXPECT_EQ(halmora::model::CheckDiskSpaceForLength(nullptr, &request, 1, 0), 0);
     // A real folder is measured by its file system.
+    SetFreeBytesProbeForTesting(nullptr);
     EXPECT_GT(FileSystemFreeBytes(dir_.path().c_str()), 0);
     EXPECT_GT(FileSystemFreeBytes((dir_.path() + "/new.wav").c_str()), 0); // a file still to be written
     EXPECT_EQ(FileSystemFreeBytes((dir_.path() + "/missing/new.wav").c_str()), -1);

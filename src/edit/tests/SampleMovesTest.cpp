@@ -3,9 +3,9 @@
 // Escape during a long copy.
 #include "WaveEditTestSupport.h"
 #include "model/projects/WaveUndo.h"
+#include "platform/msg/WindowTable.h"
 #include "model/store/SampleOverview.h"
 #include "model/store/SampleStoreSeams.h"
-#include "osal/seams/AppServices.h"
 
 #include <cstring>
 #include <functional>
@@ -477,7 +477,11 @@ TEST_F(SampleMovesTest, UndoAndRedoOfALongEffectExchangeOnTwoThreads)
 }
 
 int g_movesEscapeCalls = 0;
-bool MovesEscapeOnSecondTest() { return ++g_movesEscapeCalls == 2; }
+// Escape as the window layer reports it: down at the second look.
+SHORT MovesEscapeOnSecondTest(int vk)
+{
+    return vk == 0x1B && ++g_movesEscapeCalls == 2 ? static_cast<SHORT>(0x8000) : 0;
+}
 
 TEST_F(SampleMovesTest, EscapeStopsALongCopyAndClearsTheNotCancelledFlag)
 {
@@ -487,7 +491,10 @@ TEST_F(SampleMovesTest, EscapeStopsALongCopyAndClearsTheNotCancelledFlag)
     FillRandomWithOverview(from, 5);
     FillRandomWithOverview(to, 6);
     g_movesEscapeCalls = 0;
-    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::escapePressed, &MovesEscapeOnSecondTest);
+    const halmora::msg::WindowLayerHooks previousKeys = halmora::msg::WindowLayer();
+    halmora::msg::WindowLayerHooks keys = previousKeys;
+    keys.asyncKeyState = MovesEscapeOnSecondTest;
+    halmora::msg::SetWindowLayerHooks(keys);
     EXPECT_EQ(CopySampleData(from, to, 0, 0, 600000, 21303, 1), 0);
     EXPECT_FALSE(SampleContinueFlag());
     // The block the copy was in when it stopped is summarised as it was left.
@@ -497,6 +504,7 @@ TEST_F(SampleMovesTest, EscapeStopsALongCopyAndClearsTheNotCancelledFlag)
     g_movesEscapeCalls = 0;
     EXPECT_EQ(CopySampleData(from, to, 0, 0, 600000, 21303, 0), 1);
     EXPECT_EQ(g_movesEscapeCalls, 0);
+    halmora::msg::SetWindowLayerHooks(previousKeys);
 }
 } // namespace
 } // namespace edittest

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "SampleStoreTestSupport.h"
+#include "osal/PathUtils.h"
+#include "model/projects/DiskSpace.h"
 #include "edit/EditServicesInstall.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
@@ -23,7 +25,6 @@
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/VPointer.h"
 #include "platform/base/ServiceTable.h"
-#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,11 @@ inline ::testing::AssertionResult SameAudio(const ModelProject& expected, const 
     return ::testing::AssertionSuccess();
 }
 
-inline int64_t HugeFreeSpace(const char*) { return int64_t{1} << 50; }
+inline bool HugeFreeSpace(const char*, int64_t* bytes)
+{
+    *bytes = int64_t{1} << 50;
+    return true;
+}
 
 // A store with pools and pages (as after start-up), the edit owner installed, temporary files in a
 // folder of the test's own, scripted prompts and a settings file of the test's own.
@@ -152,13 +157,14 @@ protected:
         SetTempFolderRoot(dir_.path().c_str());
         halmora::model::SetSettingsProgramProfile((dir_ / "program.ini").c_str());
         halmora::model::WriteSettingsInt("", "Factors", "PhysicalUndoLevels", 100);
-        halmora::seams::ReplaceSlot(&halmora::seams::AppServices::freeDiskSpace, &HugeFreeSpace);
+        SetFreeBytesProbeForTesting(&HugeFreeSpace);
         ResetSampleCancelState();
         halmora::seams::Install(ProvidedEditServices());
     }
 
     void TearDown() override
     {
+        SetFreeBytesProbeForTesting(nullptr);
         // Virtual projects first: their objects hold use counts of the wave projects' tracks.
         while (ListNode* n = GetHead(&store_->sb_PLProjekts.cl_List))
             DeleteProjekt(static_cast<ProjektInfo*>(n));

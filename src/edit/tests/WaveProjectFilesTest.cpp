@@ -1,5 +1,6 @@
 // Moving a wave project's files with the objects that play it, and saving a range as a project.
 #include "WaveModel.h"
+#include "platform/msg/WindowTable.h"
 
 #include "edit/WaveProjectFiles.h"
 #include "edit/WaveProjectRelink.h"
@@ -17,7 +18,6 @@
 #include "model/waveviews/WaveView.h"
 #include "platform/testing/ToolRunner.h"
 #include "projectio/ZezSourceFiles.h"
-#include "osal/seams/AppServices.h"
 
 #include <cstring>
 #include <filesystem>
@@ -31,7 +31,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
-bool WaveFilesEscapeAlways() { return true; }
+// Escape held all the time, as the window layer reports it.
+SHORT WaveFilesEscapeAlways(int vk) { return vk == 0x1B ? static_cast<SHORT>(0x8000) : 0; }
 
 class WaveProjectFilesTest : public WaveEditFixture
 {
@@ -249,9 +250,12 @@ TEST_F(WaveProjectFilesTest, SavingARangeRefusesAnEmptyRangeAndLeavesNothingWhen
     p->pi_RangeInfo.ri_Left = 0;
     p->pi_RangeInfo.ri_Right = 700000;
     const auto before = std::distance(fs::directory_iterator(Dir()), fs::directory_iterator{});
-    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::escapePressed, &WaveFilesEscapeAlways);
+    const halmora::msg::WindowLayerHooks previousKeys = halmora::msg::WindowLayer();
+    halmora::msg::WindowLayerHooks keys = previousKeys;
+    keys.asyncKeyState = WaveFilesEscapeAlways;
+    halmora::msg::SetWindowLayerHooks(keys);
     EXPECT_EQ(SaveRangeAsWaveProject(p, (Dir() / "Gone.wav").c_str(), 0), nullptr);
-    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::escapePressed, static_cast<bool (*)()>(nullptr));
+    halmora::msg::SetWindowLayerHooks(previousKeys);
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator{}), before);
     EXPECT_FALSE(FindOpenWaveProjektByName("Gone.HDP", (dir_.path() + "/").c_str()));
 }

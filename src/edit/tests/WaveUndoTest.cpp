@@ -2,12 +2,13 @@
 // redo steps, the space question, and Escape at points spread over every data move.
 #include "WaveModel.h"
 #include "model/projects/WaveUndo.h"
+#include "platform/msg/WindowTable.h"
+#include "osal/PathUtils.h"
 
 #include "edit/WaveRangeEdits.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektLists.h"
 #include "projectio/ProjectLookup.h"
-#include "osal/seams/AppServices.h"
 
 #include <functional>
 
@@ -196,13 +197,17 @@ TEST_F(WaveUndoTest, FreedHistoryAndProjectsOfOtherKindsRecordNoStep)
 }
 
 int64_t g_undoTestFree = 0;
-int64_t UndoTestFree(const char*) { return g_undoTestFree; }
+bool UndoTestFree(const char*, int64_t* bytes)
+{
+    *bytes = g_undoTestFree;
+    return true;
+}
 
 TEST_F(WaveUndoTest, TooLittleSpaceAsksAndContinueEditsWithoutAStep)
 {
     ProjektInfo* p = MakeWave({"Space", 16, 1, false, false}, 1000);
     ASSERT_NE(p, nullptr);
-    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::freeDiskSpace, &UndoTestFree);
+    SetFreeBytesProbeForTesting(&UndoTestFree);
     g_undoTestFree = 100;
     PromptAnswer cont;
     cont.result = 1;
@@ -226,6 +231,8 @@ bool EscapeOnce()
 {
     return ++g_escapeCalls == g_escapeAt;
 }
+// Escape as the window layer reports it.
+SHORT EscapeOnceKeyState(int vk) { return vk == 0x1B && EscapeOnce() ? static_cast<SHORT>(0x8000) : 0; }
 
 TEST_F(WaveUndoTest, EscapeAnywhereLeavesTheStateBeforeOrAfterAndUndoReturnsToBefore)
 {
@@ -253,9 +260,12 @@ TEST_F(WaveUndoTest, EscapeAnywhereLeavesTheStateBeforeOrAfterAndUndoReturnsToBe
         const ModelProject before = Snapshot(p);
         g_escapeCalls = 0;
         g_escapeAt = at;
-        halmora::seams::ReplaceSlot(&halmora::seams::AppServices::escapePressed, &EscapeOnce);
+        const halmora::msg::WindowLayerHooks previousKeys = halmora::msg::WindowLayer();
+        halmora::msg::WindowLayerHooks keys = previousKeys;
+        keys.asyncKeyState = EscapeOnceKeyState;
+        halmora::msg::SetWindowLayerHooks(keys);
         edit.run(p);
-        halmora::seams::ReplaceSlot(&halmora::seams::AppServices::escapePressed, static_cast<bool (*)()>(nullptr));
+        halmora::msg::SetWindowLayerHooks(previousKeys);
         const int calls = g_escapeCalls;
         EXPECT_TRUE(SampleContinueFlag()) << "the progress words are reset on exit";
         if (at > 0 && !SameAudio(before, Snapshot(p)))

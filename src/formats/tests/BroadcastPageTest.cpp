@@ -6,45 +6,35 @@
 #include "formats/MarkerRecords.h"
 #include "formats/RiffMetadata.h"
 #include "model/records/MarkerListEntry.h"
-#include "osal/seams/AppServices.h"
+#include "model/base/Settings.h"
+#include "model/base/SettingsTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 using namespace halmora::formats::test;
 
 namespace
 {
-// The profile keys the page reads and writes, kept in a map for the test.
-std::map<std::string, std::string> g_pageProfile;
-
 class BroadcastPageTest : public ModelFixture
 {
 protected:
+    // The page reads and writes its keys in a program profile of its own.
     void SetUp() override
     {
-        g_pageProfile.clear();
-        halmora::seams::AppServices app{};
-        app.getIniString = [](const char* section, const char* key, char* out, int32_t size) {
-            std::snprintf(out, static_cast<size_t>(size), "%s", g_pageProfile[std::string(section) + "/" + key].c_str());
-        };
-        app.setIniString = [](const char* section, const char* key, const char* value) {
-            g_pageProfile[std::string(section) + "/" + key] = value;
-        };
-        app.getIniInt = [](const char* section, const char* key, int32_t fallback) {
-            const std::string& v = g_pageProfile[std::string(section) + "/" + key];
-            return v.empty() ? fallback : std::stoi(v);
-        };
-        app.setIniInt = [](const char* section, const char* key, int32_t value) {
-            g_pageProfile[std::string(section) + "/" + key] = std::to_string(value);
-        };
-        previous_ = halmora::seams::Install(app);
+        profile_ = std::filesystem::temp_directory_path() /
+                   ("broadcast_page_" + std::to_string(::getpid()) + ".ini");
+        std::filesystem::remove(profile_);
+        halmora::model::SetSettingsProgramProfile(profile_.c_str());
     }
     void TearDown() override
     {
-        halmora::seams::Install(previous_);
+        halmora::model::SetSettingsProgramProfile(nullptr);
+        std::filesystem::remove(profile_);
         for (ProjektInfo* p : listed_)
             RemoveLocked(p, &g_ProjectStore->sb_Projekts.cl_Count, -2);
         ModelFixture::TearDown();
@@ -75,7 +65,7 @@ protected:
         return v;
     }
 
-    halmora::seams::AppServices previous_{};
+    std::filesystem::path profile_;
     std::vector<ProjektInfo*> listed_;
 };
 } // namespace
@@ -133,7 +123,7 @@ TEST_F(BroadcastPageTest, UsidReferenceTakesTheOrganisationCode)
 {
     halmora::model::test::SeamCapture seams;
     seams.settings = {{"Flags5", 0x100}};
-    g_pageProfile["Broadcast/USID_OrgCode"] = "DEXYZ";
+    halmora::model::Settings().setUsidOrgCode("DEXYZ");
     ProjektInfo* p = Listed("/x/u.wav");
     {
         BroadcastPage page(p, nullptr);
@@ -152,7 +142,7 @@ TEST_F(BroadcastPageTest, UsidReferenceTakesTheOrganisationCode)
         page.StoreFields(f);
         EXPECT_EQ(Text(Image(p), kBextOriginatorReference, 32), "GBABCSEQ1        1     22       ");
     }
-    EXPECT_EQ(g_pageProfile["Broadcast/USID_OrgCode"], "GBABC");
+    EXPECT_EQ(halmora::model::Settings().usidOrgCode(), "GBABC");
 }
 
 TEST_F(BroadcastPageTest, TimestampsAreSetOnTheRangeAndUndone)

@@ -1,6 +1,7 @@
 // The MP3 reader and writers over the codec library of the module folder, against lame,
 // mpg123 and ffprobe.
 #include "FormatsTestSupport.h"
+#include "model/base/ProgramState.h"
 
 #include "formats/Mp3Codec.h"
 #include "formats/Mp3Export.h"
@@ -8,7 +9,6 @@
 #include "formats/ReaderDispatch.h"
 #include "formats/WriterDispatch.h"
 #include "model/base/Prompts.h"
-#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -389,11 +389,10 @@ TEST(Mp3Surround, OffByDefaultAndOrdinaryFilesAreNotSurround)
     SampleTempDir dir;
     const std::string path = LameFile(dir, "song.mp3", Sweep(4410, 2, 44100), 2, 44100, {"-b", "128"});
     EXPECT_EQ(IsMp3SurroundFile(path.c_str(), nullptr, nullptr, nullptr), 0);
-    const auto previous =
-        seams::ReplaceSlot(&seams::AppServices::isFeatureEnabled, +[](int32_t feature) { return feature == 88; });
+    model::SetFeatureSwitchesForTesting(+[](int32_t feature) { return feature == 88; });
     const std::string hmp = dir / "song.HMP";
     EXPECT_EQ(IsMp3SurroundFile(hmp.c_str(), nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(ProbeMp3SurroundFile(path.c_str(), nullptr, nullptr, nullptr), 0);
-    seams::ReplaceSlot(&seams::AppServices::isFeatureEnabled, previous);
+    model::SetFeatureSwitchesForTesting(nullptr);
 }
 } // namespace halmora::formats::test

@@ -25,6 +25,12 @@ constexpr SettingDefinition kDefinitions[kSettingCount] = {
 #undef HALMORA_SETTING_ROW
 };
 
+constexpr TextSettingDefinition kTextDefinitions[static_cast<int32_t>(TextSettingId::Count)] = {
+#define HALMORA_TEXT_SETTING_ROW(accessor, Name, section, key, def) {section, key, def},
+    HALMORA_TEXT_SETTINGS(HALMORA_TEXT_SETTING_ROW)
+#undef HALMORA_TEXT_SETTING_ROW
+};
+
 // With "OldZEZBufferAlignment" on, the block sizes default to whole thousands.
 struct OldAlignmentDefault
 {
@@ -236,5 +242,24 @@ bool WriteSetting(SettingId id, int32_t value)
     const std::string path = SettingsProgramProfile();
     g_reported[static_cast<int32_t>(id)].store(0, std::memory_order_relaxed);
     return WritePrivateProfileStringA(row.section, row.key, text, path.c_str()) != FALSE;
+}
+const TextSettingDefinition& DefinitionOf(TextSettingId id)
+{
+    const auto i = static_cast<int32_t>(id);
+    return kTextDefinitions[i >= 0 && i < static_cast<int32_t>(TextSettingId::Count) ? i : 0];
+}
+
+std::string ReadTextSetting(TextSettingId id)
+{
+    const TextSettingDefinition& row = DefinitionOf(id);
+    const std::string text = ReadText(nullptr, row.section, row.key);
+    return text.empty() ? std::string(row.def) : text;
+}
+
+bool WriteTextSetting(TextSettingId id, const char* text)
+{
+    const TextSettingDefinition& row = DefinitionOf(id);
+    const std::string path = SettingsProgramProfile();
+    return WritePrivateProfileStringA(row.section, row.key, text ? text : "", path.c_str()) != FALSE;
 }
 } // namespace halmora::model

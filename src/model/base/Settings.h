@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace halmora::model
 {
@@ -87,7 +88,39 @@ enum class SettingType
     X(maxBlockNumber,        MaxBlockNumber,        "Special", "MaxBlockNumber",        Int,  256,   8, INT32_MAX) \
     X(iniFileVersion,        IniFileVersion,        "Factors", "IniFileVersion",        Int,  0,     INT32_MIN, INT32_MAX) \
     X(oldSubSampleUpdateAfterRecord, OldSubSampleUpdateAfterRecord, "Setup", "OldSubSampleUpdateAfterRecord", Bool, 0, 0, 1) \
-    X(noMultiChannelMme,     NoMultiChannelMme,     "Setup",   "NoMultiChannelMME",     Bool, 0,     0, 1)
+    X(noMultiChannelMme,     NoMultiChannelMme,     "Setup",   "NoMultiChannelMME",     Bool, 0,     0, 1) \
+    /* the file formats' export pages (app helper area) */ \
+    X(mp3Bitrate,            Mp3Bitrate,            "MP3Export",  "Bitrate",            Int,  192,   8, 640) \
+    X(mp3VbrMode,            Mp3VbrMode,            "MP3sExport", "VBRMode",            Bool, 0,     0, 1) \
+    X(mp3VbrQuality,         Mp3VbrQuality,         "MP3sExport", "VBRQuality",         Int,  3,     1, 5) \
+    X(mp3FastMode,           Mp3FastMode,           "MP3sExport", "FastMode",           Bool, 0,     0, 1) \
+    X(mp2Bitrate,            Mp2Bitrate,            "MPGExport",  "Bitrate",            Int,  256,   INT32_MIN, INT32_MAX) \
+    X(mp2Mono,               Mp2Mono,               "MPGExport",  "Mono",               Int,  0,     INT32_MIN, INT32_MAX) \
+    X(aacBitRate,            AacBitRate,            "AACExport",  "BitRate",            Int,  128000, INT32_MIN, INT32_MAX) \
+    X(aacType,               AacType,               "AACExport",  "Type",               Int,  2,     INT32_MIN, INT32_MAX) \
+    X(aacQuality,            AacQuality,            "AACExport",  "Quality",            Int,  2,     0, 3) \
+    X(aacBitrateMode,        AacBitrateMode,        "AACExport",  "BitrateMode",        Int,  0,     0, 10) \
+    X(aacTransportType,      AacTransportType,      "AACExport",  "TransportType",      Int,  0,     0, 7) \
+    X(flacQuality,           FlacQuality,           "FlacExport", "Quality",            Int,  4,     0, 8) \
+    X(flacBits,              FlacBits,              "FlacExport", "Bits",               Int,  16,    INT32_MIN, INT32_MAX) \
+    X(oggBitrate,            OggBitrate,            "OGGExport",  "Bitrate",            Int,  128000, INT32_MIN, INT32_MAX) \
+    X(oggChannels,           OggChannels,           "OGGExport",  "Channels",           Int,  2,     INT32_MIN, INT32_MAX) \
+    X(oggVbr,                OggVbr,                "OGGExport",  "VBR",                Bool, 1,     0, 1) \
+    X(broadcastColumnWidth0, BroadcastColumnWidth0, "Broadcast",  "ColumnWidth0",       Int,  200,   INT32_MIN, INT32_MAX) \
+    X(broadcastColumnWidth1, BroadcastColumnWidth1, "Broadcast",  "ColumnWidth1",       Int,  400,   INT32_MIN, INT32_MAX)
+// clang-format on
+
+// Text settings: X(accessor, Name, section, key, default). accessor() reads the text (at most
+// 260 characters; missing or empty: the default), setName(text) writes it as given.
+// clang-format off
+#define HALMORA_TEXT_SETTINGS(X) \
+    X(usidOrgCode,           UsidOrgCode,           "Broadcast", "USID_OrgCode",        "") \
+    X(broadcastDescription,  BroadcastDescription,  "Special",   "BroadcastDescription", "") \
+    X(broadcastOriginator,   BroadcastOriginator,   "Special",   "BroadcastOriginator", "") \
+    X(broadcastOriginatorReference, BroadcastOriginatorReference, "Special", "BroadcastOriginatorReference", "") \
+    X(broadcastUmid,         BroadcastUmid,         "Special",   "BroadcastUMID",       "") \
+    X(patcherSearchString,   PatcherSearchString,   "Patcher",   "SearchString",        "_STR_ICOP=") \
+    X(patcherNewString,      PatcherNewString,      "Patcher",   "NewString",           "_STR_ICOP=Onyra Software GmbH")
 // clang-format on
 
 enum class SettingId : int32_t
@@ -136,6 +169,26 @@ int32_t ReadCheckedInt(const char* file, const char* section, const char* key, i
 // False when the profile could not be written.
 bool WriteSetting(SettingId id, int32_t value);
 
+enum class TextSettingId : int32_t
+{
+#define HALMORA_TEXT_SETTING_ID(accessor, Name, ...) Name,
+    HALMORA_TEXT_SETTINGS(HALMORA_TEXT_SETTING_ID)
+#undef HALMORA_TEXT_SETTING_ID
+        Count
+};
+
+struct TextSettingDefinition
+{
+    const char* section;
+    const char* key;
+    const char* def;
+};
+
+const TextSettingDefinition& DefinitionOf(TextSettingId id);
+std::string ReadTextSetting(TextSettingId id);
+// False when the profile could not be written.
+bool WriteTextSetting(TextSettingId id, const char* text);
+
 template <SettingType> struct SettingValueOf;
 template <> struct SettingValueOf<SettingType::Int> { using type = int32_t; };
 template <> struct SettingValueOf<SettingType::Bool> { using type = bool; };
@@ -162,6 +215,11 @@ public:
     }
     HALMORA_PROGRAM_SETTINGS(HALMORA_SETTING_ACCESSORS)
 #undef HALMORA_SETTING_ACCESSORS
+#define HALMORA_TEXT_SETTING_ACCESSORS(accessor, Name, ...)                                                  \
+    std::string accessor() const { return ReadTextSetting(TextSettingId::Name); }                            \
+    bool set##Name(const char* text) const { return WriteTextSetting(TextSettingId::Name, text); }
+    HALMORA_TEXT_SETTINGS(HALMORA_TEXT_SETTING_ACCESSORS)
+#undef HALMORA_TEXT_SETTING_ACCESSORS
 };
 
 inline const ProgramSettings& Settings()

@@ -1,11 +1,11 @@
 #include "model/base/SettingsTable.h"
+#include "model/base/ProgramState.h"
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/Settings.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "osal/MemIniInterface.h"
 #include "osal/ProgramPaths.h"
-#include "osal/seams/AppServices.h"
 #include "osal/seams/CommandsServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/profile/PrivateProfile.h"
@@ -558,7 +558,7 @@ void OnFactorSettingChanged(int32_t id)
     case kSettingEnableTesthostDsp:
         if (!halmora::seams::Playback().isPlaying())
         {
-            if (halmora::seams::App().setTestHostMode(GetFactorSetting(id) > 0))
+            if (halmora::model::SetTestHostMode(GetFactorSetting(id) > 0))
                 halmora::model::PostChange(
                     halmora::model::Change::OfView(nullptr, halmora::model::kViewTitle));
         }

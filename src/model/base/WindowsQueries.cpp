@@ -19,6 +19,7 @@ OsVersionRecord g_OsVersion{};
 namespace
 {
 constexpr int kWinQueryVkMenu = 0x12;
+constexpr int kWinQueryVkEscape = 0x1B;
 constexpr int kWinQueryVkControl = 0x11;
 
 void WinQueryFillVersion(OsVersionRecord& record)
@@ -184,6 +185,8 @@ bool IsAutomationModifierDown()
 }
 
 bool IsAltDown() { return WinQueryKeyDown(kWinQueryVkMenu); }
+
+bool IsEscapeDown() { return WinQueryKeyDown(kWinQueryVkEscape); }
 
 int32_t ResolveShortcut(HWND, const char* shortcutPath, char* target, int32_t targetSize)
 {

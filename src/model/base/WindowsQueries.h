@@ -80,6 +80,8 @@ bool IsWindowsMe();
 // 0 never, any other value that virtual key.
 bool IsAutomationModifierDown();
 bool IsAltDown();
+// Escape is held down now: the cancel key of long work.
+bool IsEscapeDown();
 
 // ---- shortcuts -----------------------------------------------------------------------------
 // 1 when the target is a folder (given a trailing separator), 0 when it is a file, a negative

@@ -77,14 +77,6 @@ constexpr ProgramStartValue kProgramStartValues[] = {
 halmora::model::ProgramStartPaths g_StartPaths;
 DWORD g_ProgramFlags4 = 0;
 
-// The first two pages of the page pool stay for the whole run.
-bool StartDefaultReservePages() { return CreatePage(false) && CreatePage(false); }
-void StartDefaultColours(int32_t variant) { ResetColoursToDefaults(&g_DisplaySettings, variant); }
-void StartDefaultWheel(int32_t variant) { ResetMouseWheelActions(&g_DisplaySettings, variant); }
-
-constinit halmora::seams::ServiceTable<halmora::model::StartupServices> g_startupServices{
-    halmora::model::StartupServices{StartDefaultReservePages, StartDefaultColours, StartDefaultWheel}};
-const halmora::seams::TableRegistration<halmora::model::StartupServices> g_startupRegistration{"StartupServices"};
 
 void StartCopyPath(char* target, const char* source)
 {
@@ -210,16 +202,9 @@ const ProgramStartPaths& GetProgramStartPaths() { return g_StartPaths; }
 DWORD GetProgramFlags4() { return g_ProgramFlags4; }
 } // namespace halmora::model
 
-template <> halmora::seams::ServiceTable<halmora::model::StartupServices>& halmora::seams::Storage<halmora::model::StartupServices>()
-{
-    return g_startupServices;
-}
-
 int32_t InitProgramData()
 {
     using namespace halmora::model;
-    const StartupServices& services = halmora::seams::Storage<StartupServices>().Get();
-
     // The store. The allocation mode decides where its memory comes from, so it is read first.
     g_ProjectStore = nullptr;
     LoadAllocationMode(SettingsProgramProfile());
@@ -254,13 +239,13 @@ int32_t InitProgramData()
     GetProgramPath(87, buffer, MAX_PATH);
     StartCopyPath(paths.metronomWave2, buffer);
 
-    // Two pages of sample memory stay reserved for the whole run.
-    if (!services.reserveStartPages())
+    // The first two pages of sample memory stay reserved for the whole run.
+    if (!CreatePage(false) || !CreatePage(false))
         return 0;
 
     // Display colours and mouse-wheel presets ("Default (Vertical Scrolling)").
-    services.resetColoursToDefaults(1);
-    services.resetMouseWheelActions(0);
+    ResetColoursToDefaults(&g_DisplaySettings, 1);
+    ResetMouseWheelActions(&g_DisplaySettings, 0);
 
     // Devices.
     halmora::seams::Devices().countWaveDevices(&store->sb_WaveInDevCount, &store->sb_WaveOutDevCount);

@@ -53,18 +53,5 @@ const ProgramStartPaths& GetProgramStartPaths();
 // The program's flag word of "Flags4" (section "Factors", default 0x40000) read at start-up.
 DWORD GetProgramFlags4();
 
-// The data model's own start-up steps that tests replace (memory short at the start, display
-// resets); what other subsystems do at start-up goes through their owners' tables (devices,
-// recording, the main frame). A service table whose defaults are the model's own steps.
-struct StartupServices
-{
-    // Reserves the two pages of sample memory kept from start to exit; false when memory is
-    // short. Default: two pages of the page pool.
-    bool (*reserveStartPages)();
-    // Default: the data model's own resets of g_DisplaySettings (model/program/DisplayDefaults.h).
-    void (*resetColoursToDefaults)(int32_t variant);
-    void (*resetMouseWheelActions)(int32_t variant);
-};
 } // namespace halmora::model
 
-template <> halmora::seams::ServiceTable<halmora::model::StartupServices>& halmora::seams::Storage<halmora::model::StartupServices>();

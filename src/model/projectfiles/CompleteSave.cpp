@@ -1,4 +1,6 @@
 #include "model/projectfiles/CompleteSave.h"
+#include "model/base/UsageStatistics.h"
+#include "osal/PathUtils.h"
 
 #include "model/projects/ProjektUsers.h"
 #include "model/base/ChangeChannel.h"
@@ -199,7 +201,7 @@ bool AskOverwrite(const std::string& text)
 // Returns 1 to go on, 0 to cancel, -1 for another folder.
 int32_t CheckFreeSpace(const char* target, int64_t needed)
 {
-    const int64_t free = halmora::seams::App().freeDiskSpace(target);
+    const int64_t free = FileSystemFreeBytes(target);
     if (free >= 0 && free >= needed + 1000)
         return 1;
     // No drive letters here: the drive is named by the first character of the target.
@@ -590,7 +592,7 @@ int32_t SaveCompleteZez(ProjektInfo* projekt)
     }
     halmora::model::PostChange(
         halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 0, 1));
-    halmora::seams::App().recordUsageEvent("Save Complete ZEZ.fct");
+    halmora::model::RecordUsageEvent("Save Complete ZEZ.fct");
     return result == 1 ? 1 : 0;
 }
 

@@ -1,6 +1,6 @@
-
 #include "model/projects/DiskSpace.h"
-#include "osal/seams/AppServices.h"
+
+#include "osal/PathUtils.h"
 #include "model/base/Prompts.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
@@ -114,7 +114,7 @@ int32_t CheckDiskSpaceForLength(ProjektInfo* projekt, const NewProjekt* request,
     if (e == 0)
         return 0;
     const char* folder = request->np_ProjektDir ? request->np_ProjektDir : "";
-    const int64_t free = seams::App().freeDiskSpace(folder);
+    const int64_t free = FileSystemFreeBytes(folder);
     if (free >= int64_t{copies} * e + 1024)
         return 1;
     if (!ask)

@@ -2,6 +2,7 @@
 // deferred plug-in deletion list of the undo restore.
 #include "model/projects/ProjektClose.h"
 #include "model/projects/WaveUndo.h"
+#include "model/base/ProgramState.h"
 
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
@@ -257,7 +258,7 @@ void DeleteProjekt(ProjektInfo* pi)
     // From here on the engine never gets the project back.
     std::atomic_ref<DWORD>(pi->pi_DrawLock).fetch_or(PI_DL_DELETING);
     CountedUseGuard claim(&pi->pi_Access, 999999, 17);
-    if (halmora::seams::App().appStateFlag(1))
+    if (halmora::model::ProgramStateFlag(1))
     {
         pi->pi_DrawLock |= PI_DL_CLOSED_BY_USER;
         pi->pi_Flags |= PI_F_OVERVIEWS_MISSING;

@@ -1,4 +1,5 @@
 #include "model/projects/UndoProjekt.h"
+#include "model/projects/UndoGroup.h"
 #include "model/base/ChangeChannel.h"
 #include "model/projects/WaveUndo.h"
 #include "model/tracks/SampleLife.h"
@@ -668,7 +669,7 @@ ProjektInfo* CreateUndoProjekt(ProjektInfo* projekt, int32_t label, DWORD flags,
         return nullptr;
     if (!UndoSwitchedOn() && !(flags & UNDO_FORCE))
         return nullptr;
-    if (halmora::seams::App().undoGroupDepth(projekt) >= 1 && !(flags & UNDO_IN_GROUP))
+    if (halmora::model::UndoGroupDepth(projekt) >= 1 && !(flags & UNDO_IN_GROUP))
         return nullptr;
     if (!(flags & UNDO_KEEP_CHANGES))
         ++projekt->pi_Changes;
@@ -740,7 +741,7 @@ int32_t UndoProjekt(ProjektInfo* projekt, DWORD flags)
         const auto* head = static_cast<const ProjektInfo*>(GetHead(&projekt->pi_Undo[listIndex]));
         if (head && head->pi_Description[0] == '*')
             advance = 2;
-        else if (halmora::seams::App().flushPendingUndo(projekt))
+        else if (halmora::model::FlushPendingUndo(projekt))
             advance = 1;
         else
         {

@@ -1,6 +1,7 @@
 // The pending stand-ins of EditServices, the table of the edit operations: each logs its name once and
 // answers what its callers rely on until the owner installs its function.
 #include "model/seams/EditServices.h"
+#include "osal/PathUtils.h"
 #include "model/store/seams/RecordingServices.h"
 
 #include "model/base/ExecListOps.h"

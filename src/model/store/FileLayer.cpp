@@ -1,4 +1,5 @@
 #include "model/store/FileLayer.h"
+#include "osal/PathUtils.h"
 
 #include "model/store/FileNames.h"
 #include "model/store/SampleStoreSeams.h"
@@ -8,7 +9,6 @@
 #include "platform/files/Mmio.h"
 #include "platform/kernel/Threads.h"
 #include "osal/seams/CommandsServices.h"
-#include "osal/seams/AppServices.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -346,7 +346,7 @@ int32_t MyRenameFile(const char* oldPath, const char* newPath, LONG report, int3
         return -1;
 
     // Another file system: copy when the target has room for the file and its parts.
-    const int64_t free = halmora::seams::App().freeDiskSpace(newPath);
+    const int64_t free = FileSystemFreeBytes(newPath);
     const int64_t needed = GetSplitWaveLength(oldPath);
     if (free < needed)
     {

@@ -1,11 +1,11 @@
 #include "model/store/FileNames.h"
+#include "osal/UiLanguage.h"
 
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/WaveHeader.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
-#include "osal/seams/AppServices.h"
 
 #include <strings.h>
 
@@ -590,7 +590,7 @@ void AppendEffectSuffix(char* path, int32_t number, const char* effectShortName)
     halmora::model::detail::AppendEffectSuffixAt(path, number, effectShortName, local);
 }
 
-BOOL IsGermanUserLanguage() { return halmora::seams::App().isGermanUI() ? TRUE : FALSE; }
+BOOL IsGermanUserLanguage() { return halmora::osal::IsGermanUI() ? TRUE : FALSE; }
 
 int32_t NextFreeNumberSuffix(const char* path)
 {

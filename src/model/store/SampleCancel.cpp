@@ -1,4 +1,5 @@
 #include "model/store/SampleCancel.h"
+#include "model/base/WindowsQueries.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/records/ProjectStore.h"
@@ -69,9 +70,8 @@ bool CancelIsLeftRight(const SampleInfo* si)
 
 void CancelWaitForEscapeRelease()
 {
-    const auto& app = halmora::seams::App();
     // Bounded, so that a key state that never clears cannot hang the main thread.
-    for (int i = 0; i < 500 && app.escapePressed(); ++i)
+    for (int i = 0; i < 500 && IsEscapeDown(); ++i)
         Sleep(10);
 }
 
@@ -107,7 +107,7 @@ void CheckCancelOperation(VPointer* vp)
     if (halmora::seams::Devices().isOverviewWorker() || s.queryOpen || s.suppressed || !app.isForegroundProcess())
         return;
     const bool button = app.abortButtonClicked();
-    if (!s.enabled || !(app.escapePressed() || button))
+    if (!s.enabled || !(IsEscapeDown() || button))
         return;
     const int lr = CancelIsLeftRight(vp ? vp->vp_Sample : nullptr) ? 1 : 0;
     const char* warning = nullptr; // "NoCancelErrorString"

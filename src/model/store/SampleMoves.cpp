@@ -1,8 +1,9 @@
+#include "model/store/SampleMoves.h"
 
 #include "model/base/ExecListOps.h"
+#include "model/base/WindowsQueries.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleCancel.h"
-#include "model/store/SampleMoves.h"
 #include "model/store/SampleOverview.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/SampleStoreSeams.h"
@@ -217,11 +218,10 @@ void SetEditNotCancelled(bool goOn) { GetSampleCancelState().continueFlag = goOn
 
 bool EditEscapeCancels()
 {
-    const auto& app = seams::App();
-    if (!app.escapePressed())
+    if (!IsEscapeDown())
         return false;
     // Bounded, so that a key state that never clears cannot hang the main thread.
-    for (int i = 0; i < 500 && app.escapePressed(); ++i)
+    for (int i = 0; i < 500 && IsEscapeDown(); ++i)
         Sleep(2);
     SetEditNotCancelled(false);
     return true;

@@ -1,4 +1,5 @@
 #include "model/tempo/MusicalPositions.h"
+#include "model/base/OptionWords.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
@@ -12,7 +13,6 @@
 #include "model/tempo/TempoObjects.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/MidiServices.h"
-#include "osal/seams/AppServices.h"
 #include "model/tracks/Iterators.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/ObjectOrder.h"
@@ -122,7 +122,7 @@ void MpAdjustOne(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, DWORD flag
     const bool midi = IsMidiObject(o);
     if ((flags & ADJ_MIDI_ONLY) && !midi)
         return;
-    const DWORD options = halmora::seams::App().flags6();
+    const DWORD options = halmora::model::OptionWord(6);
     bool tempoLocked = false;
     const bool follows = MpFollows(p, o, track, flags, options, &tempoLocked);
     ObjectExtension* e = GetObjectExtension(o, 1);
@@ -209,7 +209,7 @@ ObjectExtension* GetObjectExtension(PlayListEntry* object, int32_t create)
 
 bool HasTempoLockedObjects(ProjektInfo* p, PlayListEntry* object)
 {
-    if (halmora::seams::App().flags6() & FLAGS6_AUDIO_KEEP_MUSICAL)
+    if (halmora::model::OptionWord(6) & FLAGS6_AUDIO_KEEP_MUSICAL)
         return true;
     if (object)
         return IsTempoLockedObject(object);

@@ -1,4 +1,5 @@
 #include "model/tempo/TempoMap.h"
+#include "model/base/OptionWords.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/records/MarkerListEntry.h"
@@ -7,7 +8,6 @@
 #include "model/tempo/TempoMapEval.h"
 #include "model/tempo/TempoObjects.h"
 #include "model/seams/PluginsServices.h"
-#include "osal/seams/AppServices.h"
 #include "osal/ThreadSlots.h"
 #include "model/projects/MarkerOrder.h"
 
@@ -656,7 +656,7 @@ void UpdateTempoMap(ProjektInfo* p, DWORD flags, MarkerListEntry* changed)
         flags |= TM_FROM_CHANGED;
     if (flags & (TM_KEEP_MUSICAL | TM_FROM_CHANGED | TM_SNAP_CHANGED | TM_KEEP_ALL))
         flags |= TM_KEEP_MUSICAL;
-    const DWORD options = halmora::seams::App().flags6();
+    const DWORD options = halmora::model::OptionWord(6);
     TmRun run{p->pi_Tempo, p->pi_Numerator, p->pi_Denominator};
     bool keep = false, keepMarkers = false;
     if (flags & TM_KEEP_MUSICAL)

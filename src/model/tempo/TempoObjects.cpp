@@ -1,4 +1,5 @@
 #include "model/tempo/TempoObjects.h"
+#include "model/base/ProgramState.h"
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/ModelHooks.h"
@@ -18,7 +19,6 @@
 #include "model/tempo/ProjektTimeUnits.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/Iterators.h"
-#include "osal/seams/AppServices.h"
 
 #include <cmath>
 
@@ -164,7 +164,7 @@ bool IsTempoFollowingObject(ProjektInfo* p, PlayListEntry* o, bool force)
         return false;
     if (!p || !o || !ObjectCanStretch(o) || !(o->ple_Flags3 & PLE_F3_FOLLOWS_TEMPO) || !ToAudioSource(o))
         return false;
-    if (!halmora::seams::App().isFeatureEnabled(kFeatureTempoFollowing))
+    if (!halmora::model::IsFeatureEnabled(kFeatureTempoFollowing))
         return false;
     return force || (o->ple_SourceTempo > 1 && o->ple_SourceTempo <= 2400);
 }

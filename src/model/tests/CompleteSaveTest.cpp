@@ -1,6 +1,7 @@
 // Saving a complete project with its data into a target folder: the tree it leaves, the
 // questions about existing files and free space, and the wave view's project file.
 #include "StoreFixture.h"
+#include "osal/PathUtils.h"
 
 #include "ModelTempFolder.h"
 #include "model/base/Prompts.h"
@@ -288,14 +289,15 @@ TEST_F(CompleteSaveTest, ExistingProjectFileIsAskedAbout)
 
 TEST_F(CompleteSaveTest, FreeSpaceDecidesBetweenOtherFolderCancelAndContinue)
 {
-    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::freeDiskSpace, +[](const char*) { return int64_t(100); });
+    SetFreeBytesProbeForTesting(+[](const char*, int64_t* bytes) { *bytes = 100; return true; });
     script_.Expect(PromptKind::TwoButton, "but the project needs", CompleteSaveReply(1, true));
     EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), -1);
     script_.Expect(PromptKind::TwoButton, "but the project needs", CompleteSaveReply(0, true));
     EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 0);
-    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::freeDiskSpace, +[](const char*) { return int64_t(-1); });
+    SetFreeBytesProbeForTesting(+[](const char*, int64_t* bytes) { *bytes = -1; return true; });
     script_.Expect(PromptKind::TwoButton, "can't be determined", CompleteSaveReply(1, true));
     EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 1);
+    SetFreeBytesProbeForTesting(nullptr);
 }
 
 TEST_F(CompleteSaveTest, OnlyVirtualProjectsAreSaved)

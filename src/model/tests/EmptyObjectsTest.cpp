@@ -27,9 +27,7 @@ protected:
         StoreFixture::SetUp();
         seams::AppServices app{};
         app.defaultObjectColour = [](int32_t which) -> DWORD { return which == 1 ? 0x112233 : 0x445566; };
-        app.programOptions = []() -> DWORD { return 0; };
         app.objectDisplayBit7 = [] { return false; };
-        app.appStateFlag = [](int32_t) { return false; };
         seams::Install(app);
         seams::ObjectEditorServices editor{};
         editor.crossfadeDefaults = [] {

@@ -1,5 +1,7 @@
 // Musical positions of objects and objects that follow the project tempo.
 #include "StoreFixture.h"
+#include "model/base/ProgramState.h"
+#include "model/base/OptionWords.h"
 #include "model/records/ExtensionBlocks.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PlayListEntry.h"
@@ -10,7 +12,6 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/tracks/ObjectRecords.h"
-#include "osal/seams/AppServices.h"
 #include "model/projects/MarkerOrder.h"
 
 #include <cmath>
@@ -21,9 +22,6 @@ namespace halmora::model::test
 {
 namespace
 {
-DWORD g_flags6 = 0;
-DWORD ObjFlags6() { return g_flags6; }
-// Feature 106 on: the default stretch mode is 0x10000.
 bool ObjFeatureOn(int32_t) { return true; }
 
 struct CurvePoint
@@ -44,15 +42,12 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        g_flags6 = 0;
+        SetOptionWordValue(6, 0);
         g_points = &points_;
         seams::TracksServices tracks{};
         tracks.addStretchCurvePoint = ObjAddPoint;
         seams::Install(tracks);
-        seams::AppServices app{};
-        app.flags6 = ObjFlags6;
-        app.isFeatureEnabled = ObjFeatureOn;
-        seams::Install(app);
+        SetFeatureSwitchesForTesting(ObjFeatureOn);
         p_ = MakeProjekt(PI_KIND_ZEZ);
         p_->pi_SampleRate = 44100;
         p_->pi_Tempo = 120.0;
@@ -71,6 +66,8 @@ protected:
         FreeTempoMapCopies(p_);
         FreeMarkerList(&p_->pi_Markers[0], &p_->pi_MarkerCount[0]);
         g_points = nullptr;
+        SetFeatureSwitchesForTesting(nullptr);
+        SetOptionWordValue(6, 0);
         StoreFixture::TearDown();
     }
 
@@ -114,7 +111,7 @@ TEST_F(ObjectTempoTest, ObjectsFollowOrKeepTheirTimeWhenTheTempoHalves)
     std::printf("120 -> 60 BPM, object at sample 88200:\n");
     for (const bool follow : {true, false})
     {
-        g_flags6 = follow ? FLAGS6_AUDIO_KEEP_MUSICAL : 0;
+        SetOptionWordValue(6, follow ? FLAGS6_AUDIO_KEEP_MUSICAL : 0);
         p_->pi_Tempo = 120.0;
         PlayListEntry* o = AddObject(88200, 132300);
         UpdateObjectBeatPositions(p_, nullptr, 0, nullptr, nullptr);
@@ -149,7 +146,7 @@ TEST_F(ObjectTempoTest, StartIsStoredOnTheGridOnlyWithinOneSample)
 
 TEST_F(ObjectTempoTest, FollowingObjectIsNotMovedBelowSampleOne)
 {
-    g_flags6 = FLAGS6_AUDIO_KEEP_MUSICAL;
+    SetOptionWordValue(6, FLAGS6_AUDIO_KEEP_MUSICAL);
     PlayListEntry* o = AddObject(100, 200);
     GetObjectExtension(o, 1)->oe_StartQuarter = 0.00001; // 0.22 samples
     AdjustObjectsToTempo(p_, nullptr, o, 0, 0.0);
@@ -269,7 +266,7 @@ TEST_F(ObjectTempoTest, OrdinaryMarkersKeepTheirQuarterOnlyWithTheOption)
     p_->pi_Tempo = 60.0;
     UpdateTempoMap(p_, TM_KEEP_MUSICAL, nullptr);
     EXPECT_EQ(m->mle_Position, 88200);
-    g_flags6 = FLAGS6_MARKERS_KEEP_MUSICAL;
+    SetOptionWordValue(6, FLAGS6_MARKERS_KEEP_MUSICAL);
     UpdateTempoMap(p_, TM_KEEP_MUSICAL, nullptr);
     EXPECT_EQ(m->mle_Position, 176400);
     EXPECT_EQ(GetMarkerCount(p_, 0), 1);

@@ -19,8 +19,8 @@ namespace halmora::model::test
 {
 namespace
 {
-bool g_refusePages = false;
-bool StartTestReservePages() { return !g_refusePages; }
+// Sample memory is short: no page gets its memory.
+bool StartTestRefusePageMemory(int64_t, int32_t type) { return type == PAGE_MEMORY_MEM_TYPE; }
 
 class ProgramStartTest : public ::testing::Test
 {
@@ -33,8 +33,6 @@ protected:
             oldMachineDir_ = old;
         ::setenv("HALMORA_MACHINE_REGISTRY_DIR", folder_.File("").c_str(), 1);
         SetSettingsProgramProfile(folder_.File("program.ini").c_str());
-        previous_ = halmora::seams::Install(StartupServices{});
-        g_refusePages = false;
     }
     void TearDown() override
     {
@@ -45,7 +43,6 @@ protected:
             g_ProjectStore = nullptr;
         }
         SetStorePools(nullptr);
-        halmora::seams::Install(previous_);
         SetSettingsProgramProfile(nullptr);
         halmora::profile::DropProfileCache();
         if (hadMachineDir_)
@@ -65,7 +62,6 @@ protected:
     }
 
     ModelTempFolder folder_;
-    StartupServices previous_{};
     bool hadMachineDir_ = false;
     std::string oldMachineDir_;
 };
@@ -113,11 +109,9 @@ TEST_F(ProgramStartTest, FirstEncoderKeyWinsAndFilesMustExist)
 
 TEST_F(ProgramStartTest, PageShortageEndsStartUp)
 {
-    StartupServices services{};
-    services.reserveStartPages = StartTestReservePages;
-    halmora::seams::Install(services);
-    g_refusePages = true;
+    const detail::AllocationFailureInjector previous = detail::SetAllocationFailureInjector(StartTestRefusePageMemory);
     EXPECT_EQ(InitProgramData(), 0);
+    detail::SetAllocationFailureInjector(previous);
 }
 
 TEST_F(ProgramStartTest, StartValuesAreTheDefaultsOfTheirKeys)

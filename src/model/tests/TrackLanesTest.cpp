@@ -1,13 +1,13 @@
 // Curve lanes below tracks: the feature switch, the one-lane rule of kind 21, heights and
 // their distribution, hit tests, kinds, selection and moves.
 #include "StoreFixture.h"
+#include "model/base/ProgramState.h"
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/store/seams/GuiServices.h"
 #include "model/tracks/TrackLanes.h"
-#include "osal/seams/AppServices.h"
 
 #include <optional>
 #include <vector>
@@ -32,9 +32,8 @@ protected:
         LaneProbe::featureOn = true;
         LaneProbe::redraws = 0;
         LaneProbe::refreshed.clear();
-        halmora::seams::AppServices app{};
-        app.isFeatureEnabled = [](int32_t feature) { return LaneProbe::featureOn && feature == 136; };
-        halmora::seams::Install(app);
+        halmora::model::SetFeatureSwitchesForTesting(
+            [](int32_t feature) { return LaneProbe::featureOn && feature == 136; });
         halmora::seams::GuiServices gui{};
         gui.getSkinMetric = [](int32_t metric) { return metric == 39 ? 60 : metric == 40 ? 10 : 0; };
         halmora::seams::Install(gui);
@@ -57,6 +56,11 @@ protected:
             t->si_Panes[0].height = 100;
             tracks_.push_back(t);
         }
+    }
+    void TearDown() override
+    {
+        halmora::model::SetFeatureSwitchesForTesting(nullptr);
+        StoreFixture::TearDown();
     }
 
     std::vector<int32_t> Kinds(SampleInfo* t)

@@ -1,4 +1,5 @@
 #include "model/projects/UndoProjekt.h"
+#include "model/projects/UndoGroup.h"
 #include "model/records/ObjectVolume.h"
 #include "model/tracks/SampleLife.h"
 
@@ -18,7 +19,6 @@
 #include "model/seams/TracksServices.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/ObjectRecords.h"
-#include "osal/seams/AppServices.h"
 #include "osal/seams/CommandsServices.h"
 
 #include <gmock/gmock.h>
@@ -37,8 +37,6 @@ namespace
 {
 uint32_t g_undoTestClock = 100000;
 uint32_t UndoTestClock() { return g_undoTestClock; }
-int32_t g_undoTestGroupDepth = 0;
-int32_t UndoTestGroupDepth(ProjektInfo*) { return g_undoTestGroupDepth; }
 void UndoTestMenuText(int32_t command, char* buffer, int32_t size)
 {
     std::snprintf(buffer, static_cast<size_t>(size), "%s", command == UNDO_COMMAND_UNDO ? "Undo" : "?");
@@ -61,9 +59,6 @@ protected:
         ModelHooks hooks = Hooks();
         hooks.clockMs = UndoTestClock;
         previousHooks_ = halmora::seams::Install(hooks);
-        seams::AppServices app{};
-        app.undoGroupDepth = UndoTestGroupDepth;
-        seams::Install(app);
         seams::CommandsServices commands{};
         commands.commandMenuText = UndoTestMenuText;
         seams::Install(commands);
@@ -108,7 +103,6 @@ protected:
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
         halmora::seams::Install(previousHooks_);
         SetSettingsProgramProfile(nullptr);
-        g_undoTestGroupDepth = 0;
         g_undoTestMaster = nullptr;
     }
 
@@ -338,9 +332,10 @@ TEST_F(UndoProjektTest, SwitchedOffOrGroupedMakesNoStep)
     EXPECT_EQ(UndoProjekt(zez_, UNDO_REPORT_OFF), 0);
 
     SetSettingsProgramProfile(folder_.Write("program.ini", "[Factors]\nUndoFlags=1\n").c_str());
-    g_undoTestGroupDepth = 1;
+    BeginUndoGroup(zez_, 0);
     EXPECT_EQ(CreateUndoProjekt(zez_, 0, 0, 0, nullptr), nullptr);
     EXPECT_NE(CreateUndoProjekt(zez_, 0, UNDO_IN_GROUP, 0, nullptr), nullptr);
+    EndUndoGroup(zez_, false);
 }
 
 TEST_F(UndoProjektTest, RestoreReconcilesTracksByIdentity)

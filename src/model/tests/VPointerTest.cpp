@@ -1,4 +1,5 @@
 #include "PagedSampleFixture.h"
+#include "platform/msg/WindowTable.h"
 
 #include "model/records/ModelTypes.h"
 #include "model/store/SampleStoreSeams.h"
@@ -252,6 +253,7 @@ bool CancelEscape()
     g_escape = false;
     return pressed;
 }
+SHORT CancelKeyState(int vk) { return vk == 0x1B && CancelEscape() ? static_cast<SHORT>(0x8000) : 0; }
 bool CancelButton() { return g_button != FALSE; }
 } // namespace
 
@@ -263,7 +265,10 @@ TEST_F(VPointerTest, CancellationAtABlockCrossing)
     seams.askTwoButtons = CancelAnswer;
     using halmora::seams::AppServices;
     halmora::seams::ReplaceSlot(&AppServices::isForegroundProcess, &CancelTrue);
-    halmora::seams::ReplaceSlot(&AppServices::escapePressed, &CancelEscape);
+    const halmora::msg::WindowLayerHooks previousKeys = halmora::msg::WindowLayer();
+    halmora::msg::WindowLayerHooks keys = previousKeys;
+    keys.asyncKeyState = CancelKeyState; // Escape as the window layer reports it
+    halmora::msg::SetWindowLayerHooks(keys);
     halmora::seams::ReplaceSlot(&AppServices::abortButtonClicked, &CancelButton);
     SampleInfo* si = Memory(300000, 8);
     struct Case
@@ -318,4 +323,5 @@ TEST_F(VPointerTest, CancellationAtABlockCrossing)
     EXPECT_TRUE(g_cancelTexts.empty()) << "no check while a question is open";
     ResetSampleCancelState();
     halmora::model::ResetSeams();
+    halmora::msg::SetWindowLayerHooks(previousKeys);
 }

@@ -1,4 +1,6 @@
 #include "model/tracks/EmptyObjects.h"
+#include "model/base/Settings.h"
+#include "model/base/ProgramState.h"
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
@@ -39,10 +41,10 @@ EmptyObjectDefaults EmptyCollectDefaults()
     EmptyObjectDefaults d{};
     d.colour1 = app.defaultObjectColour(1);
     d.colour2 = app.defaultObjectColour(2);
-    d.alwaysDefaultColours = (app.programOptions() & halmora::seams::kProgramOptionDefaultColours) != 0;
+    d.alwaysDefaultColours = (halmora::model::Settings().oldRecordMode() & halmora::seams::kProgramOptionDefaultColours) != 0;
     d.crossfade = halmora::seams::ObjectEditor().crossfadeDefaults();
     d.displayBit7 = app.objectDisplayBit7();
-    d.appState1 = app.appStateFlag(1);
+    d.appState1 = halmora::model::ProgramStateFlag(1);
     return d;
 }
 

@@ -1,4 +1,5 @@
 #include "model/tracks/TrackLanes.h"
+#include "model/base/ProgramState.h"
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/seams/MixerServices.h"
@@ -12,7 +13,6 @@
 #include "model/seams/TracksServices.h"
 #include "model/store/seams/GuiServices.h"
 #include "model/tracks/Iterators.h"
-#include "osal/seams/AppServices.h"
 #include "model/tracks/TrackFolderQueries.h"
 
 #include <cstdlib>
@@ -31,7 +31,7 @@ constexpr DWORD kLaneUsableExclusion = 0x40002;
 constexpr DWORD kRecordStateQuery = 0x4000;
 constexpr int32_t kMaxActiveCurves = 256;
 
-bool LanesEnabled() { return halmora::seams::App().isFeatureEnabled(halmora::model::kFeatureTrackLanes); }
+bool LanesEnabled() { return halmora::model::IsFeatureEnabled(halmora::model::kFeatureTrackLanes); }
 
 int32_t LaneTrackHeight(const SampleInfo* track) { return track->si_Panes[0].height; }
 

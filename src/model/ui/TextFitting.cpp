@@ -1,4 +1,5 @@
 #include "model/ui/TextFitting.h"
+#include "osal/UiLanguage.h"
 
 #include "model/base/PathRoutines.h"
 #include "model/support/SupportServices.h"
@@ -68,7 +69,7 @@ void FitComboDropWidth(HWND combo)
     if (count <= 0)
         return;
     const auto& support = halmora::model::Support();
-    const int32_t font = halmora::seams::App().isJapaneseUI() ? halmora::model::kFontSystem : halmora::model::kFontVariableStock;
+    const int32_t font = halmora::osal::IsJapaneseUI() ? halmora::model::kFontSystem : halmora::model::kFontVariableStock;
     int32_t widest = 0;
     std::vector<char> text;
     for (LRESULT i = 0; i < count; ++i)

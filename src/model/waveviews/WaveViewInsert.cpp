@@ -5,6 +5,7 @@
 #include "model/tracks/ObjectGroupNumbers.h"
 #include "model/projects/ProjectLength.h"
 #include "model/waveviews/WaveView.h"
+#include "model/base/ProgramState.h"
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
@@ -177,7 +178,7 @@ void WaveInsertStretch(PlayListEntry* object, ProjektInfo* zez, ProjektInfo* sou
                        int32_t flags7)
 {
     DWORD mode = object->ple_Flags3;
-    if (halmora::seams::App().appStateFlag(1))
+    if (halmora::model::ProgramStateFlag(1))
         mode = (mode | 0x10) & ~0x20u;
     else
     {

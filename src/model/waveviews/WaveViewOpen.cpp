@@ -2,6 +2,7 @@
 // destructive editing, finishing a project's open, and reading a sample file's wave format.
 #include "model/waveviews/WaveView.h"
 #include "model/projects/UndoProjekt.h"
+#include "model/base/ProgramState.h"
 
 #include "model/projects/WaveProjektCommit.h"
 #include "model/base/ChangeChannel.h"
@@ -165,7 +166,7 @@ int32_t AskSaveProject(ProjektInfo* projekt, int32_t mustSave)
     return 0;
 }
 
-bool IsSpecialModeActive() { return halmora::seams::App().appStateFlag(1) || halmora::seams::App().appStateFlag(30); }
+bool IsSpecialModeActive() { return halmora::model::ProgramStateFlag(1) || halmora::model::ProgramStateFlag(30); }
 
 DWORD GetLongPathNameSafe(const char* shortPath, char* output, DWORD size)
 {

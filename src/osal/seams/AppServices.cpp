@@ -2,11 +2,8 @@
 // name once and answers what its callers rely on until the owner installs its function.
 #include "osal/seams/AppServices.h"
 
-#include "osal/PathUtils.h"
-
 #include "platform/base/Pending.h"
 
-#include <cstring>
 
 
 namespace halmora::seams
@@ -20,45 +17,10 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
         return {};
     },
     .hideSplashWindow = []() { HALMORA_PENDING("HideSplashWindow"); },
-    .isFeatureEnabled = [](int32_t feature) -> bool
-    {
-        HALMORA_PENDING("IsFeatureEnabled");
-        return feature == 42; // the ISRC field of broadcast waves is on by default, the others off
-    },
-    .appStateFlag = [](int32_t) -> bool
-    {
-        HALMORA_PENDING("GetAppStateFlag");
-        return false;
-    },
-    .programOptions = []() -> DWORD
-    {
-        HALMORA_PENDING("ProgramOptionWord");
-        return 0;
-    },
-    .flags6 = []() -> DWORD
-    {
-        HALMORA_PENDING("Flags6");
-        return 0;
-    },
-    .setTestHostMode = [](bool) -> bool
-    {
-        HALMORA_PENDING("SetTestHostMode");
-        return false;
-    },
     .programDpi = []() -> int32_t
     {
         HALMORA_PENDING("ProgramDpi");
         return 96;
-    },
-    .isJapaneseUI = []() -> bool
-    {
-        HALMORA_PENDING("IsJapaneseUI");
-        return false;
-    },
-    .isGermanUI = []() -> bool
-    {
-        HALMORA_PENDING("IsGermanUserLanguage");
-        return false;
     },
     .overviewBuildingDeferred = []() -> bool
     {
@@ -77,41 +39,15 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
         HALMORA_PENDING("GetConfigValue");
         return false;
     },
-    .freeDiskSpace = [](const char* path) -> int64_t
-    {
-        HALMORA_PENDING("GetDiskFreeSpaceCached");
-        return FileSystemFreeBytes(path);
-    },
     .browseForFolder = [](UINT, const char*, const char*, std::string&) -> bool
     {
         HALMORA_PENDING("BrowseForFolderDialog");
         return false;
     },
-    .recordUsageEvent = [](const char*) { HALMORA_PENDING("RecordUsageEvent"); },
-    .getIniInt = [](const char*, const char*, int32_t fallback) -> int32_t
-    {
-        HALMORA_PENDING("CTav4App::GetIniInt");
-        return fallback;
-    },
-    .setIniInt = [](const char*, const char*, int32_t) { HALMORA_PENDING("CTav4App::WriteIniInt"); },
-    .getIniString = [](const char*, const char*, char* out, int32_t size)
-    {
-        HALMORA_PENDING("CTav4App::GetIniString");
-        if (out && size > 0)
-            out[0] = 0;
-    },
-    .setIniString = [](const char*, const char*, const char*) { HALMORA_PENDING("CTav4App::WriteIniString"); },
-    .setOptionWord = [](const char*, int32_t) { HALMORA_PENDING("Option words of the settings (write)"); },
     .installationId = []() -> std::string
     {
         HALMORA_PENDING("Installation identification");
         return {};
-    },
-    .r64mWriterId = [](BYTE id[16])
-    {
-        HALMORA_PENDING("GetR64mWriterId");
-        static constexpr BYTE kProgramId[16] = {'H', 'a', 'l', 'm', 'o', 'r', 'a', ' ', 'r', '6', '4', 'm', 0, 0, 0, 1};
-        std::memcpy(id, kProgramId, 16);
     },
     .batchAnyFormat = []() -> bool
     {
@@ -159,18 +95,6 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
         HALMORA_PENDING("GetDocViewWindowFor");
         return {};
     },
-    .undoGroupDepth = [](ProjektInfo*) -> int32_t
-    {
-        HALMORA_PENDING("CUndoGroupGuard");
-        return 0;
-    },
-    .beginUndoGroup = [](ProjektInfo*, int32_t, int32_t) { HALMORA_PENDING("CUndoGroupGuard::Open"); },
-    .endUndoGroup = [](ProjektInfo*, bool) { HALMORA_PENDING("CUndoGroupGuard::Close"); },
-    .flushPendingUndo = [](ProjektInfo*) -> bool
-    {
-        HALMORA_PENDING("FlushPendingUndo");
-        return false;
-    },
     .pleaseWait = [](bool) { HALMORA_PENDING("CPleaseWait"); },
     .abortWindow = [](bool) { HALMORA_PENDING("CAbortWindow"); },
     .abortProgress = [](const char*, int32_t, int32_t) { HALMORA_PENDING("CAbortWindow::SetProgress"); },
@@ -182,11 +106,6 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
     .isForegroundProcess = []() -> bool
     {
         HALMORA_PENDING("IsForegroundProcess");
-        return false;
-    },
-    .escapePressed = []() -> bool
-    {
-        HALMORA_PENDING("GetAsyncKeyState(VK_ESCAPE)");
         return false;
     },
     .beginStatusProgress = [](int64_t, int64_t, const char*) { HALMORA_PENDING("BeginStatusProgress"); },
@@ -207,16 +126,6 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
         HALMORA_PENDING("GetUIFontName");
         if (buffer != nullptr && size > 0)
             buffer[0] = '\0';
-    },
-    .uiCharset = []() -> BYTE
-    {
-        HALMORA_PENDING("GetUICharset");
-        return 1;
-    },
-    .uiFontQuality = []() -> BYTE
-    {
-        HALMORA_PENDING("GetUIFontQuality");
-        return 5;
     },
     .createProgramListeners = []() -> CGeneralProgramListenerAccu*
     {

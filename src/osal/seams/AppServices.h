@@ -1,7 +1,8 @@
 // What the platform layer, the data model and the engine ask of the application object and its
-// main frame: the main window and its status bar, program state and option words, the program's
-// private profile, the default object settings, undo groups, the new-project command, settings
-// folders and the wait and abort windows.
+// main frame: the main window and its status bar, the default object settings, the documents'
+// windows, settings folders and the wait and abort windows. Program switches and states are
+// model/base/ProgramState.h, settings model/base/Settings.h, undo groups
+// model/projects/UndoGroup.h.
 // The application installs its functions at start-up (app/EngineWiring); until then each slot is a
 // pending stand-in. Main thread unless a slot says otherwise.
 #pragma once
@@ -21,7 +22,8 @@ namespace halmora::seams
 // callers replace by the defaults.
 constexpr DWORD kDefaultObjectColour1 = 0x804000;
 constexpr DWORD kDefaultObjectColour2 = 0xC0C0C0;
-// Bit 13 of the program's option word: new objects always take the default colours.
+// Bit 13 of the program's option word (Settings().oldRecordMode()): new objects always take
+// the default colours.
 constexpr DWORD kProgramOptionDefaultColours = 1u << 13;
 
 struct AppServices
@@ -31,22 +33,8 @@ struct AppServices
     HWND (*mainFrameWindow)();
     // Hides the splash window (main thread).
     void (*hideSplashWindow)();
-    // Whether program feature 1..180 is on.
-    bool (*isFeatureEnabled)(int32_t feature);
-    // One program state (1: the program is ending; 30 the special mode).
-    bool (*appStateFlag)(int32_t which);
-    // The program's option word (kProgramOptionDefaultColours, ...).
-    DWORD (*programOptions)();
-    // The options word "Flags6" of section "Factors" (musical-position options).
-    DWORD (*flags6)();
-    // Sets the effect-module test-host mode; returns whether it changed.
-    bool (*setTestHostMode)(bool on);
     // The program DPI (text widths scale by it over 96).
     int32_t (*programDpi)();
-    // The user-interface language is Japanese.
-    bool (*isJapaneseUI)();
-    // The user-interface language is German (dates read day before month). Any thread.
-    bool (*isGermanUI)();
     // Overview building is deferred program-wide (imports).
     bool (*overviewBuildingDeferred)();
     // Gives back the points of the main frame's curve table (exit).
@@ -59,26 +47,11 @@ struct AppServices
     std::string (*folderSetting)(const char* key);
     // A value of the language configuration file; false when it has none.
     bool (*configValue)(const char* section, const char* key, std::string& value);
-    // Free bytes of the file system of a folder, or of the folder of a file that may not exist yet;
-    // -1 when unknown. Any thread. Stand-in: the file system's answer.
-    int64_t (*freeDiskSpace)(const char* path);
     // Lets the user pick a folder; false when cancelled.
     bool (*browseForFolder)(UINT titleId, const char* caption, const char* startFolder, std::string& chosen);
-    // Counts a usage event.
-    void (*recordUsageEvent)(const char* event);
-    // An integer of the program's private profile, and writing one.
-    int32_t (*getIniInt)(const char* section, const char* key, int32_t fallback);
-    void (*setIniInt)(const char* section, const char* key, int32_t value);
-    // A text of the program's private profile (empty when unset), and writing one.
-    void (*getIniString)(const char* section, const char* key, char* out, int32_t size);
-    void (*setIniString)(const char* section, const char* key, const char* value);
-    // Stores an option word of the program's settings ("Flags5", ...).
-    void (*setOptionWord)(const char* key, int32_t value);
     // The installation's identification text (the USID serial of broadcast waves takes its last
     // nine characters).
     std::string (*installationId)();
-    // The 16 bytes that name this program as the writer of an "r64m" chunk.
-    void (*r64mWriterId)(BYTE id[16]);
     // The batch processor runs with "any format": files of unknown extensions try the MPEG reader.
     bool (*batchAnyFormat)();
 
@@ -98,20 +71,11 @@ struct AppServices
     // The program option that gives new objects display bit 7.
     bool (*objectDisplayBit7)();
 
-    // ---- documents, undo groups and projects ----------------------------------------------------
+    // ---- documents and projects ------------------------------------------------------------------
     // Opens a document window for a project that has none.
     void (*showProjekt)(ProjektInfo* projekt);
     // The drawing window of the project's view, or null.
     HWND (*docViewWindowFor)(ProjektInfo* projekt);
-    // Nesting count of the undo group guard open on the project.
-    int32_t (*undoGroupDepth)(ProjektInfo* projekt);
-    // Opens an undo group guard on the project: steps made inside it become one step with this
-    // text and undo key (0 none).
-    void (*beginUndoGroup)(ProjektInfo* projekt, int32_t textId, int32_t key);
-    // Closes the undo group guard; the outermost writes the step unless `keep` is false.
-    void (*endUndoGroup)(ProjektInfo* projekt, bool keep);
-    // Writes a pending grouped step; true when one was written.
-    bool (*flushPendingUndo)(ProjektInfo* projekt);
 
     // ---- wait, abort and status-bar progress ----------------------------------------------------
     // Shows or hides the please-wait window.
@@ -125,8 +89,6 @@ struct AppServices
     // A window of this program is the active one: long work only listens for Escape then.
     // Any thread.
     bool (*isForegroundProcess)();
-    // Escape is held down now (its asynchronous key state). Any thread.
-    bool (*escapePressed)();
     // Starts the status bar's progress from .. to with a text.
     void (*beginStatusProgress)(int64_t from, int64_t to, const char* text);
     // Advances the status bar's progress.
@@ -141,10 +103,6 @@ struct AppServices
     // ---- user-interface fonts -------------------------------------------------------------------
     // The face of interface text for the style flags (4 bold, 2 regular), cut to the buffer.
     void (*uiFontName)(uint32_t style, char* buffer, int32_t size);
-    // The character set of the user-interface language: 128 for a Japanese interface, else 1.
-    BYTE (*uiCharset)();
-    // The quality interface fonts are drawn with (5 clear-type, 4 anti-aliased).
-    BYTE (*uiFontQuality)();
 
     // ---- the data model's start -----------------------------------------------------------------
     // The program-wide listener list (the store keeps it); null: none.

@@ -14,11 +14,6 @@ constinit ServiceTable<EffectsOsalServices> g_effectsOsalServices{EffectsOsalSer
         HALMORA_PENDING("EffectModuleFolders");
         return {};
     },
-    .translatePresetText = [](const char*, std::string&) -> bool
-    {
-        HALMORA_PENDING("GetTranslatedPresetText");
-        return false;
-    },
 }};
 const TableRegistration<EffectsOsalServices> g_effectsOsalRegistration{"EffectsOsalServices"};
 } // namespace

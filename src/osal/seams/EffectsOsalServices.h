@@ -1,6 +1,6 @@
-// What the platform layer asks of the effect host: the effect-module folders and the texts of
-// presets. The rest of the effect host's table is model/seams/EffectsServices.h, whose stand-ins read
-// the data model's records. Installed at start-up (app/EngineWiring); pending stand-ins until then.
+// What the platform layer asks of the effect host: the effect-module folders. The rest of the
+// effect host's table is model/seams/EffectsServices.h, whose stand-ins read the data model's
+// records. Installed at start-up (app/EngineWiring); pending stand-ins until then.
 #pragma once
 
 #include "platform/base/ServiceTable.h"
@@ -14,8 +14,6 @@ struct EffectsOsalServices
 {
     // The first folder of the effect-module folder list; empty: none.
     std::string (*firstEffectModuleFolder)();
-    // The translated text of a preset name; false when there is none.
-    bool (*translatePresetText)(const char* key, std::string& text);
 };
 
 template <> ServiceTable<EffectsOsalServices>& Storage<EffectsOsalServices>();

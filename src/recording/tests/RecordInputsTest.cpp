@@ -1,4 +1,5 @@
 #include "recording/AsioRecordInputs.h"
+#include "osal/PathUtils.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordEngine.h"
 
@@ -13,7 +14,6 @@
 #include "model/records/SampleInfo.h"
 #include "model/base/SettingsTable.h"
 #include "platform/audio/AsioDriver.h"
-#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,11 @@ namespace
 using namespace halmora;
 
 int64_t g_freeBytes = 0;
-int64_t FreeBytes(const char*) { return g_freeBytes; }
+bool FreeBytes(const char*, int64_t* bytes)
+{
+    *bytes = g_freeBytes;
+    return true;
+}
 
 class RecordInputsTest : public ::testing::Test
 {
@@ -126,7 +130,7 @@ TEST_F(RecordInputsTest, ATracksUnitAndTheSmallQueries)
     SetOptionBits(1, 0x4, true);
     EXPECT_EQ(GetRecordMode(), 3);
 
-    seams::ReplaceSlot(&seams::AppServices::freeDiskSpace, &FreeBytes);
+    SetFreeBytesProbeForTesting(&FreeBytes);
     // Stereo 16-bit takes (the record dialog's channel mode while no track is armed): 4 bytes a frame.
     SetRecordFormatFlags(0);
     WritePrivateProfileStringA("Record", "Mono", "1", model::SettingsProgramProfile());
@@ -136,6 +140,7 @@ TEST_F(RecordInputsTest, ATracksUnitAndTheSmallQueries)
     EXPECT_EQ(total, g_freeBytes);
     g_freeBytes = 4LL * 2097152;
     EXPECT_EQ(GetFreeRecordSamples(nullptr, &total), 1048576);
+    SetFreeBytesProbeForTesting(nullptr);
 
     model::WriteSettingsInt(nullptr, "Record", "RecordWhilePlayOffset", 123);
     EXPECT_EQ(GetRecordLatency(nullptr, nullptr), 123); // outside ASIO: the offset alone

@@ -1,4 +1,5 @@
 #include "routing/CurveAutomationState.h"
+#include "model/base/ProgramState.h"
 #include "routing/TrackChannels.h"
 
 #include "arranger/CurveIds.h"
@@ -13,7 +14,6 @@
 #include "model/seams/ObjectEditorServices.h"
 #include "model/tracks/AutomationPreview.h"
 #include "model/tracks/TrackObjectBlocks.h"
-#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,7 @@ protected:
     }
     void TearDown() override
     {
+        model::SetFeatureSwitchesForTesting(nullptr);
         SetAutomationPreview(false);
         for (SampleInfo& t : tracks_)
         {
@@ -230,7 +231,7 @@ TEST_F(CurveAutomationState, AdjacentCurvesInMenuOrderThroughNone)
 
 TEST_F(CurveAutomationState, LaneModeStepsThroughTheLanes)
 {
-    seams::ReplaceSlot(&seams::AppServices::isFeatureEnabled, +[](int32_t) { return true; });
+    model::SetFeatureSwitchesForTesting(+[](int32_t) { return true; });
     seams::ReplaceSlot(&seams::DocumentServices::displayOptionLanes, +[]() { return true; });
     SampleInfo* t = T(0);
     std::array<TrackLane, 3> lanes{};
@@ -277,7 +278,7 @@ PluginSlotAccess FakeSlots()
 
 TEST_F(CurveAutomationState, PluginCurvesFollowTheirPlugins)
 {
-    seams::ReplaceSlot(&seams::AppServices::isFeatureEnabled, +[](int32_t) { return true; });
+    model::SetFeatureSwitchesForTesting(+[](int32_t) { return true; });
     SampleInfo* t = T(0);
     const int32_t a0 = MakePluginCurveId(128, 5); // plug-in A in slot 1
     const int32_t a1 = MakePluginCurveId(128, 6);

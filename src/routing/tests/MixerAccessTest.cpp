@@ -1,4 +1,5 @@
 #include "routing/MixerAccess.h"
+#include "model/base/ProgramState.h"
 
 #include "HookCapture.h"
 #include "mixer/model/MixerValueLaws.h"
@@ -135,9 +136,9 @@ protected:
                              if (change.view.parts & kViewWindow) ++g_mixer->redraws;
                          });
         seams::AppServices app{};
-        app.isFeatureEnabled = MixerTestFeature;
         app.mainFrameWindow = MixerTestMainFrame;
         seams::Install(app);
+        SetFeatureSwitchesForTesting(MixerTestFeature);
         // The settings' defaults (the force-automation modifier is Control and Alt) and the keys.
         LoadSettingsTable("", 0);
         previousWindowLayer_ = msg::WindowLayer();
@@ -162,6 +163,7 @@ protected:
     }
     void TearDown() override
     {
+        SetFeatureSwitchesForTesting(nullptr);
         redraws_.reset();
         msg::SetWindowLayerHooks(previousWindowLayer_);
         // The test's curves are not the pool's: the track lets go of them before it goes.

@@ -380,7 +380,8 @@ TEST_F(MixerFile, SpeakerLayoutsAreCheckedAndOlderNamesReplaced)
     {
         int32_t a, b;
         bool taken;
-    } cases[] = {{4, 2, true}, {0, 0, false}, {12, 1, false}, {0x7FFFFFFF, 0x7FFFFFFF, false}, {-5, 6, true}};
+    } cases[] = {{4, 2, true},   {0, 0, false},  {12, 1, true}, // wide surround is on unless installation.ini says no
+                 {32, 1, false}, {0x7FFFFFFF, 0x7FFFFFFF, false}, {-5, 6, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.a) + "+" + std::to_string(c.b));

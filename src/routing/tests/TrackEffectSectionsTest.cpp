@@ -1,13 +1,14 @@
 // Section codes, names and order repair; the sections of a track's channel switched, asked,
 // reset and opened; the mono test.
 #include "routing/EffectSections.h"
+#include "osal/ProgramPaths.h"
+#include "model/base/SettingsTable.h"
 #include "routing/TrackEffectSections.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/ServiceTable.h"
 #include "playback/MixerChannel.h"
 
@@ -78,7 +79,6 @@ TEST(EffectSections, NamesAndTranslations)
 struct Recorded
 {
     std::vector<std::pair<int32_t, double>> values; // parameter, value
-    std::vector<std::string> usage;
     int32_t mixerState = 0;
 };
 Recorded* g_recorded = nullptr;
@@ -114,13 +114,10 @@ protected:
         { g_recorded->values.push_back({static_cast<int32_t>(reinterpret_cast<intptr_t>(control)), value}); };
         mixer.programMixerState = []() { return g_recorded->mixerState; };
         oldMixer_ = seams::Install(mixer);
-        oldUsage_ = seams::ReplaceSlot(&seams::AppServices::recordUsageEvent,
-                                       +[](const char* event) { g_recorded->usage.push_back(event); });
     }
     void TearDown() override
     {
         seams::Install(oldMixer_);
-        seams::ReplaceSlot(&seams::AppServices::recordUsageEvent, oldUsage_);
         g_recorded = nullptr;
     }
     int32_t State(int32_t code, int32_t mode, int32_t channel = 0, size_t track = 0)
@@ -134,7 +131,6 @@ protected:
     MixerChannel channels_[2]{};
     MixerChannel extra_{};
     seams::MixerServices oldMixer_{};
-    void (*oldUsage_)(const char*) = nullptr;
 };
 
 // An EQ whose bands do nothing and whose output gain is below the threshold is not in use: mode 3
@@ -201,6 +197,15 @@ TEST_F(TrackSections, DistortionSwitchAndReset)
 // usage event; an internal effect the plug-in host cannot insert is reported as not done.
 TEST_F(TrackSections, SectionActions)
 {
+    // The usage statistics count in their file.
+    const auto usage = [](const char* event)
+    {
+        char path[MAX_PATH] = {};
+        GetProgramPath(90, path, MAX_PATH);
+        return model::ReadSettingsInt(path, "Usage", event, 0);
+    };
+    const int32_t eqOpened = usage("Track EQ Opened.afx");
+    const int32_t pluginOpened = usage("Track PlugIn Opened.afx");
     MixerChannel& c = channels_[0];
     c.mc_Eq.Flags() |= EQ_F_DISPLAY;
     EXPECT_EQ(TrackEffectSectionAction(&projekt_, &tracks_[0], kSectionEq, kSectionActionClose, 0, -1), 1);
@@ -208,7 +213,8 @@ TEST_F(TrackSections, SectionActions)
     EXPECT_EQ(TrackEffectSectionAction(&projekt_, &tracks_[0], kSectionEq, kSectionActionSwitchOn, 0, -1), 0);
     EXPECT_FALSE(c.mc_Flags & MC_F_EQ_OFF);
     EXPECT_EQ(TrackEffectSectionAction(&projekt_, &tracks_[0], kSectionPluginsPost, 0, 0, -1), 0);
-    EXPECT_EQ(recorded_.usage, (std::vector<std::string>{"Track EQ Opened.afx", "Track PlugIn Opened.afx"}));
+    EXPECT_EQ(usage("Track EQ Opened.afx"), eqOpened + 1);
+    EXPECT_EQ(usage("Track PlugIn Opened.afx"), pluginOpened + 1);
     EXPECT_EQ(TrackEffectSectionAction(&projekt_, &tracks_[0], 36, kSectionActionInsertNew, 0, -1), 0);
     EXPECT_EQ(TrackEffectSectionAction(&projekt_, &tracks_[0], 75, 0, 0, -1), 0);
     char title[128];

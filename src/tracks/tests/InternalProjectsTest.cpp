@@ -1,6 +1,7 @@
 // The internal default and monitoring projects and the monitoring settings that follow them.
 #include "model/tracks/TrackLike.h"
 #include "tracks/InternalProjects.h"
+#include "model/base/ProgramState.h"
 
 #include "arranger/model/TrackWalk.h"
 #include "model/base/ExecListOps.h"
@@ -94,9 +95,8 @@ protected:
             return true;
         };
         osal::SetProgramPathEnvironment(std::move(e));
-        seams::AppServices app = seams::App();
-        app.isFeatureEnabled = [](int32_t feature) { return feature == kFeatureMonitoringSection && g_monitoringFeature; };
-        seams::Install(app);
+        model::SetFeatureSwitchesForTesting(
+            [](int32_t feature) { return feature == kFeatureMonitoringSection && g_monitoringFeature; });
         seams::RoutingServices routing = seams::Routing();
         routing.isMasterChannel = ProbeIsMaster;
         seams::Install(routing);
@@ -111,6 +111,7 @@ protected:
     }
     void TearDown() override
     {
+        model::SetFeatureSwitchesForTesting(nullptr);
         for (ProjektInfo* p : {GetDefaultProject(LoadLoadedOnly), GetMonitorProject(LoadLoadedOnly)})
             if (p)
                 Delete(p);

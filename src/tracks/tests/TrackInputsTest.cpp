@@ -1,6 +1,7 @@
 // Input channel modes and the mono flag of tracks, alone, in folders and in groups, and new MIDI
 // tracks.
 #include "tracks/TrackInputs.h"
+#include "model/projects/UndoGroup.h"
 #include "tracks/TrackPredicates.h"
 
 #include "model/seams/MidiServices.h"
@@ -12,7 +13,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/StorePools.h"
-#include "osal/seams/AppServices.h"
 #include "projectio/ZezProjektRecords.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +32,6 @@ void InputsSilentLog(const char*, int32_t) {}
 // (input, track index, channel mode) of every disarm request.
 std::vector<std::tuple<int32_t, int32_t, int32_t>> g_disarms;
 std::vector<SampleInfo*> g_reopened;
-std::vector<int32_t> g_groups;
-int32_t g_groupDepth = 0;
 
 class TrackInputsTest : public ::testing::Test
 {
@@ -131,19 +129,11 @@ TEST_F(TrackInputsTest, AFolderTakesItsSubTracksAlong)
     SetTrackMono(tracks_[0], -1);
     EXPECT_EQ(Modes(), (std::vector<int32_t>{1 | kMono, 1 | kMono, 2 | kMono, 4}));
     // The folder and its sub tracks change in one undo group: one step for the command.
-    seams::AppServices app = seams::App();
-    const seams::AppServices oldApp = app;
-    app.beginUndoGroup = [](ProjektInfo*, int32_t label, int32_t) { g_groups.push_back(label); ++g_groupDepth; };
-    app.endUndoGroup = [](ProjektInfo*, bool) { --g_groupDepth; };
-    app.undoGroupDepth = [](ProjektInfo*) { return g_groupDepth; };
-    seams::Install(app);
     const int32_t steps = projekt_->pi_UndoCount[0];
     ChangeTrackInputChannelMode(projekt_, tracks_[0], SI_REC_STEREO, 0, true);
-    seams::Install(oldApp);
     EXPECT_EQ(Modes(), (std::vector<int32_t>{4, 4, 4, 4}));
-    EXPECT_EQ(g_groups, (std::vector<int32_t>{kUndoDeviceRouting}));
-    EXPECT_EQ(g_groupDepth, 0);
-    EXPECT_EQ(projekt_->pi_UndoCount[0], steps);
+    EXPECT_EQ(model::UndoGroupDepth(projekt_), 0);
+    EXPECT_EQ(projekt_->pi_UndoCount[0], steps + 1);
 }
 
 TEST_F(TrackInputsTest, AChangedModeDisarmsOverlappingTracksReopensTheInputAndMakesOneUndoStep)

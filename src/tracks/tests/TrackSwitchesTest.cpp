@@ -22,6 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
 #include <array>
 #include <set>
 #include <utility>
@@ -51,7 +56,12 @@ protected:
         halmora::model::test::FreshStorePools();
         LoadSettingsTable(nullptr, 0);
         InitList(&projekt_.pi_Tracks, &projekt_.pi_Mode);
-        projekt_.pi_Flags |= kProjectMixerSetUp; // no undo steps in these tests
+        projekt_.pi_Flags |= kProjectMixerSetUp;
+        // No undo steps in these tests: the fixture's tracks are bare records, and the solo
+        // command's undo group would write one.
+        profile_ = std::filesystem::temp_directory_path() / ("track_switches_" + std::to_string(::getpid()) + ".ini");
+        std::ofstream(profile_) << "[Factors]\r\nUndoFlags=0\r\n";
+        halmora::model::SetSettingsProgramProfile(profile_.c_str());
         for (size_t i = 0; i < tracks_.size(); ++i)
         {
             SampleInfo& t = tracks_[i];
@@ -72,7 +82,13 @@ protected:
         seams::Install(routing);
         SetUnitLevelSettings(UnitLevelSettings{});
     }
-    void TearDown() override { seams::Reset<seams::RoutingServices>(); }
+    void TearDown() override
+    {
+        seams::Reset<seams::RoutingServices>();
+        halmora::model::SetSettingsProgramProfile(nullptr);
+        std::filesystem::remove(profile_);
+    }
+    std::filesystem::path profile_;
 
     std::set<int32_t> Soloed() const
     {

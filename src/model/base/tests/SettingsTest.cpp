@@ -131,6 +131,23 @@ TEST_F(SettingsTest, TypedAccessorsReadAndWriteTheirKeys)
     EXPECT_EQ(Settings().undoFlags(), 0x80000000u);
 }
 
+TEST_F(SettingsTest, TextSettingsReadTheirDefaultWhenMissingOrEmptyAndWriteTheTextAsGiven)
+{
+    EXPECT_EQ(Settings().patcherSearchString(), "_STR_ICOP=");
+    EXPECT_EQ(Settings().usidOrgCode(), "");
+    WriteProfile("[Patcher]\r\nSearchString=\r\n[Broadcast]\r\nUSID_OrgCode=DEXYZ\r\n");
+    EXPECT_EQ(Settings().patcherSearchString(), "_STR_ICOP=");
+    EXPECT_EQ(Settings().usidOrgCode(), "DEXYZ");
+
+    EXPECT_TRUE(Settings().setUsidOrgCode("GB 12"));
+    EXPECT_TRUE(WriteTextSetting(TextSettingId::BroadcastOriginator, "Studio A"));
+    halmora::profile::DropProfileCache();
+    EXPECT_EQ(folder_.Read("program.ini"),
+              "[Patcher]\r\nSearchString=\r\n[Broadcast]\r\nUSID_OrgCode=GB 12\r\n[Special]\r\n"
+              "BroadcastOriginator=Studio A\r\n");
+    EXPECT_EQ(ReadTextSetting(TextSettingId::BroadcastOriginator), "Studio A");
+}
+
 TEST_F(SettingsTest, TheOldBlockAlignmentChangesTheBufferDefaultsOnly)
 {
     WriteProfile("[Setup]\r\nOldZEZBufferAlignment=1\r\n");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <string>
 
@@ -154,10 +156,11 @@ TEST(FileNames, EffectSuffixDateOrderFollowsTheUsersLanguage)
     char path[MAX_PATH] = "/p/take";
     halmora::model::detail::AppendEffectSuffixAt(path, 0, "EQ", when);
     EXPECT_STREQ(path, "/p/take_FX_EQ_12-24-2025_09-08-07.WAV");
-    seams.german = true;
+    ::setenv("YQ_LANGUAGE", "de", 1); // a German interface reads dates day first
     strcpy(path, "/p/take");
     halmora::model::detail::AppendEffectSuffixAt(path, 0, "EQ", when);
     EXPECT_STREQ(path, "/p/take_FX_EQ_24-12-2025_09-08-07.WAV");
+    ::unsetenv("YQ_LANGUAGE");
 
     seams.settings = {};
     strcpy(path, "/p/take");

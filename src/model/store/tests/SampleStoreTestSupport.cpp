@@ -1,4 +1,5 @@
 #include "SampleStoreTestSupport.h"
+#include "osal/PathUtils.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
@@ -83,7 +84,6 @@ int32_t CaptureSetting(const char* key, int32_t fallback)
             return v;
     return fallback;
 }
-bool CaptureGerman() { return g_seamCapture->german; }
 } // namespace
 
 SeamCapture::SeamCapture()
@@ -95,14 +95,10 @@ SeamCapture::SeamCapture()
     s.writeProgramLog = CaptureLog;
     s.logLine = CaptureLine;
     s.getSetting = CaptureSetting;
-    previousApp_ = seams::App();
-    seams::AppServices app = previousApp_;
-    app.isGermanUI = CaptureGerman;
-    app.freeDiskSpace = [](const char* path) {
-        return g_seamCapture->freeSpace == -2 ? seams::Storage<seams::AppServices>().Pending().freeDiskSpace(path)
-                                              : g_seamCapture->freeSpace;
-    };
-    seams::Install(app);
+    previousProbe_ = SetFreeBytesProbeForTesting(+[](const char*, int64_t* bytes) {
+        *bytes = g_seamCapture->freeSpace;
+        return g_seamCapture->freeSpace != -2;
+    });
     static const char* (*const defaultFolder)() = Seams().projectFilesFolder;
     s.projectFilesFolder = [] {
         return g_seamCapture->projectFiles.empty() ? defaultFolder() : g_seamCapture->projectFiles.c_str();
@@ -112,7 +108,7 @@ SeamCapture::SeamCapture()
 SeamCapture::~SeamCapture()
 {
     ResetSeams();
-    seams::Install(previousApp_);
+    SetFreeBytesProbeForTesting(previousProbe_);
     g_seamCapture = nullptr;
 }
 

@@ -2,11 +2,12 @@
 // a capture of the sample store's seams, and a file-backed sample built by hand.
 #pragma once
 
+#include "osal/PathUtils.h"
+
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/store/SampleStoreSeams.h"
-#include "osal/seams/AppServices.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,12 +59,11 @@ public:
     std::vector<std::string> logs;
     UINT answer = 0; // 0: the second button
     std::vector<std::pair<std::string, int32_t>> settings;
-    bool german = false;
     int64_t freeSpace = -2; // -2: ask the file system
     std::string projectFiles;
 
 private:
-    seams::AppServices previousApp_{};
+    FreeBytesProbe previousProbe_ = nullptr;
 };
 
 // A file-backed wave sample with its record, built the way the sample creation builds one;

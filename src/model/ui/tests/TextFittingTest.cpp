@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -111,12 +113,13 @@ TEST(TextFittingTest, ComboDropWidthFollowsTheWidestItem)
     seams::Install(scaled);
     seams::AppServices app{};
     app.programDpi = [] { return 144; };
-    app.isJapaneseUI = [] { return true; };
     seams::Install(app);
+    ::setenv("YQ_LANGUAGE", "ja", 1); // a Japanese interface measures in the system font
     FitComboDropWidth(combo);
     EXPECT_EQ(g_comboDropWidth, 2 * 2 + 17 + 240); // 160 * 144 / 96
     seams::Reset<SupportServices>();
     seams::Reset<seams::AppServices>();
+    ::unsetenv("YQ_LANGUAGE");
     msg::ReleaseWindow(combo);
 }
 } // namespace

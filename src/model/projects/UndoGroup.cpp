@@ -1,9 +1,9 @@
-#include "app/UndoGroup.h"
+#include "model/projects/UndoGroup.h"
 
 #include "model/projects/UndoProjekt.h"
 #include "model/records/ProjektInfo.h"
 
-namespace halmora::app
+namespace halmora::model
 {
 namespace
 {
@@ -103,4 +103,4 @@ bool FlushPendingUndo(ProjektInfo* projekt)
     CreateUndoProjekt(projekt, label, UNDO_KEEP_CHANGES, 0, nullptr);
     return true;
 }
-} // namespace halmora::app
+} // namespace halmora::model

@@ -1,6 +1,6 @@
-// Undo groups of the main frame: a compound edit makes one undo step. The outermost guard on a
-// project records the project, label, key and flags; inner guards on the same project only
-// count. While a guard is open the project's steps are held back (unless made with
+// Undo groups: a compound edit (a mixer paste, a solo change over tracks, an input routing)
+// makes one undo step. The outermost guard on a project records the project, label, key and
+// flags; inner guards on the same project only count. While a guard is open the project's steps are held back (unless made with
 // UNDO_IN_GROUP); closing the outermost guard writes the one step, cancelling drops it.
 // Thread: the user-interface thread.
 #pragma once
@@ -11,7 +11,7 @@
 
 struct ProjektInfo;
 
-namespace halmora::app
+namespace halmora::model
 {
 class CUndoGroupGuard
 {
@@ -40,4 +40,4 @@ void SetPendingUndoLabel(ProjektInfo* projekt, int32_t label);
 // With no guard open, a pending label for this project and changes since its last step: writes
 // that step, clears the label and answers true.
 bool FlushPendingUndo(ProjektInfo* projekt);
-} // namespace halmora::app
+} // namespace halmora::model
