@@ -7,7 +7,7 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "osal/seams/AppServices.h"
+#include "model/base/ProgramState.h"
 
 #include <cmath>
 #include <iterator>
@@ -125,7 +125,7 @@ int32_t StretchModeFromFlags(uint32_t word)
 
 uint32_t GetStretchModeSearchFlag()
 {
-    return halmora::seams::App().isFeatureEnabled(106) ? kObjFxModeAllMembers : 0;
+    return halmora::model::IsFeatureEnabled(106) ? kObjFxModeAllMembers : 0;
 }
 
 // ---- reading -----------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleMoves.h"
 #include "model/store/SampleRecords.h"
-#include "osal/seams/AppServices.h"
+#include "osal/PathUtils.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,7 +36,7 @@ int32_t SetProjectLengthOfProject(ProjektInfo* projekt, int64_t length, int32_t 
         const bool onDisk = first && !(first->si_Flags & SI_MEM_RAM);
         if (needed > 0 && onDisk && !withoutQuestion)
         {
-            const int64_t free = seams::App().freeDiskSpace(projekt->pi_Folder);
+            const int64_t free = FileSystemFreeBytes(projekt->pi_Folder);
             if (free < needed + 1000)
             {
                 char text[1024];

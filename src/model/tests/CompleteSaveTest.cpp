@@ -359,13 +359,14 @@ TEST_F(CompleteSaveTest, CommandCreatesAMissingFolderAndSaves)
         out = chosen;
         return true;
     };
-    Wave(project_, "Take1.wav");
+    ProjektInfo* take = Wave(project_, "Take1.wav");
     data = halmora::model::GetProjectSizeOnDisk(zez_);
-    ASSERT_EQ(data, 51200) << "no wave project is placed in the song: only the project's own estimate";
+    ASSERT_EQ(data, 51200 + halmora::model::GetProjectSizeOnDisk(take))
+        << "the song's own estimate and the wave project its objects play";
     script_.Expect(PromptKind::TwoButton, "does not exist!", CompleteSaveReply(1, true));
     EXPECT_EQ(SaveCompleteZez(zez_), 1);
     EXPECT_EQ(GetLastUsedPath(42), chosen) << "the last complete-save folder";
-    EXPECT_EQ(caption, "Project: 1.285.767") << "the project data and the effect files";
+    EXPECT_EQ(caption, "Project: 1.295.751") << "the project data (61,184 bytes) and the effect files";
     EXPECT_TRUE(fs::exists(chosen + "/Song.ZEZ"));
     EXPECT_TRUE(fs::exists(chosen + "/Take1.wav"));
 }

@@ -3,7 +3,7 @@
 #include "model/base/ExecListOps.h"
 #include "model/records/SampleInfo.h"
 #include "model/tracks/TrackFolderQueries.h"
-#include "osal/seams/AppServices.h"
+#include "model/base/ProgramState.h"
 
 #include <cstring>
 
@@ -34,7 +34,7 @@ void SetTrackRecordName(SampleInfo* track, const char* text)
     if (!track || !text)
         return;
     // A folder track that records one interleaved file: its name goes to the track after it.
-    if (halmora::seams::App().isFeatureEnabled(kFeatureInterleavedFolders))
+    if (halmora::model::IsFeatureEnabled(kFeatureInterleavedFolders))
         if (SampleInfo* folder = halmora::tracks::FindParentFolderTrack(track, false);
             folder && (folder->si_TrackFlags & kFolderInterleaved))
         {
