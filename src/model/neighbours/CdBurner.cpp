@@ -27,6 +27,7 @@
 #include "model/store/PagedMemory.h"
 #include "osal/ProgramPaths.h"
 #include "osal/ProgramText.h"
+#include "platform/files/FileApi.h"
 #include "platform/kernel/Process.h"
 #include "platform/profile/PrivateProfile.h"
 
@@ -36,8 +37,6 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
-using halmora::model::BurnerServices;
 
 namespace burner_detail
 {
@@ -50,30 +49,16 @@ constexpr int32_t kAnswerCancel = 2;
 constexpr int32_t kSourceMp3 = 1;
 constexpr int32_t kSourceVorbis = 7;
 
-void ProgramPathDefault(UINT id, char* buffer) { GetProgramPath(id, buffer, MAX_PATH); }
-void InstallConfigDefault(const char* key, char* buffer, int32_t size)
+// A value of section "install" of the install configuration file (path id 73).
+void InstallConfigValue(const char* key, char* buffer, int32_t size)
 {
     char config[MAX_PATH] = {};
     GetProgramPath(CD_INSTALL_CONFIG_ID, config, MAX_PATH);
     GetPrivateProfileStringA("install", key, "", buffer, static_cast<DWORD>(size), config);
 }
-bool NoInstalledProgram(const char*, char* buffer)
-{
-    buffer[0] = '\0';
-    return false;
-}
-void TempFolderDefault(char* buffer)
-{
-    std::error_code ec;
-    std::string folder = std::filesystem::temp_directory_path(ec).string();
-    if (ec || folder.empty())
-        folder = "/tmp";
-    if (folder.back() != '/')
-        folder += '/';
-    std::snprintf(buffer, MAX_PATH, "%s", folder.c_str());
-}
 
-bool StartProgramDefault(const char* program, const char* commandLine)
+// Starts the program with the command line; false when it could not be started.
+bool StartProgram(const char* program, const char* commandLine)
 {
     std::string line = commandLine;
     STARTUPINFOA startup{};
@@ -85,8 +70,6 @@ bool StartProgramDefault(const char* program, const char* commandLine)
     CloseHandle(process.hProcess);
     return true;
 }
-
-const BurnerServices& BurnerTable() { return halmora::seams::Storage<BurnerServices>().Get(); }
 
 bool FileExists(const char* path)
 {
@@ -115,7 +98,7 @@ std::string QuoteSafe(const char* text)
 FILE* CreateExchangeFile(std::string& path)
 {
     char folder[MAX_PATH] = {};
-    BurnerTable().tempFolder(folder);
+    GetTempPathA(MAX_PATH, folder);
     path = std::string(folder) + CD_BURNER_EXCHANGE_FILE;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -264,7 +247,6 @@ bool AskReuseCompressedSources(ProjektInfo* projekt, bool& reuse)
 bool PrepareAudioDisc(ProjektInfo* projekt, const char* label, int32_t format, int32_t mode,
                       std::string& commandLine)
 {
-    const BurnerServices& svc = BurnerTable();
     bool reuse = false;
     if (!AskReuseCompressedSources(projekt, reuse))
         return false;
@@ -272,7 +254,7 @@ bool PrepareAudioDisc(ProjektInfo* projekt, const char* label, int32_t format, i
     const std::string folderName = hasLabel ? label : projekt->pi_Name;
 
     char audio[MAX_PATH] = {};
-    svc.programPath(69, audio);
+    GetProgramPath(69, audio, MAX_PATH);
     std::string target = std::string(audio) + "MP3 CD/";
     std::error_code ec;
     std::filesystem::create_directories(target, ec);
@@ -304,41 +286,24 @@ bool PrepareAudioDisc(ProjektInfo* projekt, const char* label, int32_t format, i
 }
 } // namespace burner_detail
 
-namespace
-{
-constinit halmora::seams::ServiceTable<halmora::model::BurnerServices> g_burner{halmora::model::BurnerServices{
-    .programPath = burner_detail::ProgramPathDefault,
-    .installConfigValue = burner_detail::InstallConfigDefault,
-    .tempFolder = burner_detail::TempFolderDefault,
-    .startProgram = burner_detail::StartProgramDefault,
-}};
-const halmora::seams::TableRegistration<halmora::model::BurnerServices> g_burnerRegistration{"BurnerServices"};
-} // namespace
-
-template <>
-halmora::seams::ServiceTable<halmora::model::BurnerServices>& halmora::seams::Storage<halmora::model::BurnerServices>()
-{
-    return g_burner;
-}
-
 namespace halmora::model
 {
 std::string FindCdBurner()
 {
     using burner_detail::FileExists;
-    const BurnerServices& svc = burner_detail::BurnerTable();
+    using burner_detail::InstallConfigValue;
     char builtIn[MAX_PATH] = {};
-    svc.programPath(CD_BURNER_PATH_ID, builtIn);
+    GetProgramPath(CD_BURNER_PATH_ID, builtIn, MAX_PATH);
     if (FileExists(builtIn))
         return builtIn;
 
     char value[MAX_PATH] = {};
-    svc.installConfigValue("YQCDR_RegKey", value, 65);
+    InstallConfigValue("YQCDR_RegKey", value, 65);
     char found[MAX_PATH] = {};
     if (value[0] && halmora::seams::Video().installedProgramPath(value, found) && FileExists(found))
         return found;
     value[0] = '\0';
-    svc.installConfigValue("BurnerPath", value, MAX_PATH);
+    InstallConfigValue("BurnerPath", value, MAX_PATH);
     if (FileExists(value))
         return value;
     // The registry entries of the maker's earlier burning products are not known on this
@@ -396,7 +361,6 @@ void AddProjektFilesToBurnList(ProjektInfo* projekt, std::string& commandLine, F
 void HandOffToCdBurner(ProjektInfo* projekt, const char* label, int32_t exportFormat, int32_t exportMode)
 {
     using namespace burner_detail;
-    const BurnerServices& svc = BurnerTable();
     halmora::seams::Playback().stopOutput(17);
     PumpMessages(true);
 
@@ -426,6 +390,6 @@ void HandOffToCdBurner(ProjektInfo* projekt, const char* label, int32_t exportFo
     else if (!PrepareAudioDisc(projekt, label, exportFormat, exportMode, commandLine))
         return;
 
-    if (!svc.startProgram(burner.c_str(), commandLine.c_str()))
+    if (!StartProgram(burner.c_str(), commandLine.c_str()))
         MessageBoxId(151, 0);
 }

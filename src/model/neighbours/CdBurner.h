@@ -10,7 +10,6 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/base/ServiceTable.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -36,27 +35,6 @@ void HandOffToCdBurner(ProjektInfo* projekt, const char* label, int32_t exportFo
 void AddFileToBurnList(const char* path, std::string& commandLine, FILE* exchange);
 // Adds every file of a wave project (written to disk first).
 void AddProjektFilesToBurnList(ProjektInfo* projekt, std::string& commandLine, FILE* exchange);
-
-namespace halmora::model
-{
-// The platform calls of the hand-off (program paths, the install configuration, the temporary
-// folder, starting a process); tests point them elsewhere. What other subsystems do for the
-// hand-off goes through their owners' tables. Its defaults are the platform calls; tests install
-// theirs with seams::Install.
-struct BurnerServices
-{
-    void (*programPath)(UINT id, char* buffer);         // GetProgramPath, MAX_PATH
-    // A value of section "install" of the install configuration file (path id 73).
-    void (*installConfigValue)(const char* key, char* buffer, int32_t size);
-    // The program's temporary folder, with a trailing separator.
-    void (*tempFolder)(char* buffer);
-    // Starts the program with the command line; false when it could not be started.
-    bool (*startProgram)(const char* program, const char* commandLine);
-};
-
-} // namespace halmora::model
-
-template <> halmora::seams::ServiceTable<halmora::model::BurnerServices>& halmora::seams::Storage<halmora::model::BurnerServices>();
 
 namespace halmora::model
 {

@@ -10,6 +10,7 @@
 #include "model/tracks/SampleLife.h"
 
 #include "formats/AudioReader.h"
+#include "osal/ProgramPaths.h"
 #include "formats/WriterDispatch.h"
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/ProjectioServices.h"
@@ -37,44 +38,20 @@ namespace
 struct BurnerTestState
 {
     std::string folder;
-    std::string burner;     // "BurnerPath" of the install configuration
-    std::string tempFolder; // where the exchange file goes
-    std::vector<std::string> started; // program, then command line
     int saves = 0;
-    bool startForReal = false;
     bool runningBurnerTakes = false;
     std::vector<std::string> offered;
     std::vector<std::string> exported;
     bool exportFails = false;
     std::string exportTarget;
-    std::string builtIn;  // path id 70
-    int configReads = 0;
 };
 BurnerTestState* g_burnerTest = nullptr;
 
-void BurnerTestProgramPath(UINT id, char* buffer)
-{
-    const std::string path = id == CD_BURNER_PATH_ID ? g_burnerTest->builtIn : g_burnerTest->folder + "/Audio/";
-    std::snprintf(buffer, MAX_PATH, "%s", path.c_str());
-}
-void BurnerTestConfig(const char* key, char* buffer, int32_t size)
-{
-    ++g_burnerTest->configReads;
-    std::snprintf(buffer, static_cast<size_t>(size), "%s", std::string(key) == "BurnerPath" ? g_burnerTest->burner.c_str() : "");
-}
-void BurnerTestTemp(char* buffer) { std::snprintf(buffer, MAX_PATH, "%s", g_burnerTest->tempFolder.c_str()); }
 bool BurnerTestSave(ProjektInfo* projekt)
 {
     ++g_burnerTest->saves;
     std::ofstream(std::string(projekt->pi_Folder) + projekt->pi_Name) << "saved";
     return true;
-}
-bool BurnerTestStart(const char* program, const char* commandLine)
-{
-    g_burnerTest->started = {program, commandLine};
-    if (g_burnerTest->startForReal)
-        return halmora::seams::Storage<BurnerServices>().Pending().startProgram(program, commandLine);
-    return std::filesystem::exists(program);
 }
 bool BurnerTestRunning(const std::vector<std::string>& files)
 {
@@ -115,16 +92,31 @@ protected:
         StoreFixture::SetUp();
         state_.folder = folder_.File("");
         state_.folder.pop_back();
-        state_.tempFolder = state_.folder + "/";
-        state_.burner = folder_.Write("burner", "#!/bin/sh\n");
-        state_.builtIn = state_.folder + "/missing/yqcdr";
         g_burnerTest = &state_;
-        BurnerServices services{};
-        services.programPath = BurnerTestProgramPath;
-        services.installConfigValue = BurnerTestConfig;
-        services.tempFolder = BurnerTestTemp;
-        services.startProgram = BurnerTestStart;
-        previous_ = halmora::seams::Install(services);
+
+        // The program folder (the built-in burner, the install configuration) and the data
+        // folder (the audio folder) lie in the test's folder; so does the temporary folder.
+        osal::ProgramPathEnvironment env;
+        env.programFolder = state_.folder + "/program/";
+        env.programFile = env.programFolder + "halmora";
+        const std::string home = state_.folder + "/home";
+        env.getenv = [home](const std::string& name, std::string& value) {
+            if (name != "HOME")
+                return false;
+            value = home;
+            return true;
+        };
+        osal::SetProgramPathEnvironment(env);
+        std::filesystem::create_directories(env.programFolder);
+        if (const char* tmp = std::getenv("TMPDIR"))
+            oldTmpDir_ = tmp;
+        ::setenv("TMPDIR", state_.folder.c_str(), 1);
+
+        record_ = state_.folder + "/started.txt";
+        burner_ = MakeBurner("burner");
+        SetConfiguredBurner(burner_);
+        builtIn_ = env.programFolder + "Yqcdr/Yqcdr.exe";
+
         halmora::seams::ProjectioServices projectio{};
         projectio.saveProjektCommand = BurnerTestSave;
         halmora::seams::Install(projectio);
@@ -144,9 +136,41 @@ protected:
                 FreeTrackObjects(&static_cast<SampleInfo*>(t)->si_Objects, &static_cast<SampleInfo*>(t)->si_ObjectCount, 0);
         EXPECT_EQ(script_.Remaining(), 0u);
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
-        halmora::seams::Install(previous_);
+        if (oldTmpDir_.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", oldTmpDir_.c_str(), 1);
+        osal::ResetProgramPathEnvironment();
         g_burnerTest = nullptr;
         StoreFixture::TearDown();
+    }
+
+    // A stand-in burner: it writes the program it ran as and each argument, a line each, to
+    // the record file (renamed into place, so a reader never sees half of it).
+    std::string MakeBurner(const std::string& name) const
+    {
+        const std::string path = folder_.Write(name, "#!/bin/sh\n{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
+                                                     "done; } > '" + record_ + ".part'\nmv '" + record_ + ".part' '" + record_ + "'\n");
+        EXPECT_EQ(chmod(path.c_str(), 0755), 0);
+        return path;
+    }
+    // "BurnerPath" of the install configuration.
+    void SetConfiguredBurner(const std::string& path) const
+    {
+        std::ofstream(state_.folder + "/program/Install.cfg") << "[install]\nBurnerPath=" << path << "\n";
+    }
+    // The program and the arguments the burner was started with; empty when it did not run.
+    std::vector<std::string> Started() const
+    {
+        for (int i = 0; i < 500 && !std::filesystem::exists(record_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return BurnerReadLines(record_);
+    }
+    std::string AudioFolder() const
+    {
+        char audio[MAX_PATH] = {};
+        GetProgramPath(69, audio, MAX_PATH);
+        return audio;
     }
 
     // A virtual project with a file of its own that plays a RAM wave project with a file.
@@ -178,7 +202,10 @@ protected:
 
     ModelTempFolder folder_;
     BurnerTestState state_;
-    BurnerServices previous_{};
+    std::string oldTmpDir_;
+    std::string record_;
+    std::string burner_;  // the configured burner
+    std::string builtIn_; // path id 70
     ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << what; }};
     PromptBackend* previousPrompts_ = nullptr;
 };
@@ -186,19 +213,15 @@ protected:
 TEST_F(CdBurnerTest, BurnerAloneWithLabel)
 {
     HandOffToCdBurner(nullptr, "My Disc", 0, 0);
-    ASSERT_EQ(state_.started.size(), 2u);
-    EXPECT_EQ(state_.started[0], state_.burner);
-    EXPECT_EQ(state_.started[1], "\"" + state_.burner + "\"  \"My Disc\"");
+    EXPECT_EQ(Started(), (std::vector<std::string>{burner_, "My Disc"}));
 }
 
-TEST_F(CdBurnerTest, BuiltInBurnerNeedsNoLookup)
+TEST_F(CdBurnerTest, BuiltInBurnerComesBeforeTheConfiguredOne)
 {
-    state_.builtIn = folder_.Write("yqcdr", "");
+    std::filesystem::create_directories(state_.folder + "/program/Yqcdr");
+    ASSERT_EQ(MakeBurner("program/Yqcdr/Yqcdr.exe"), builtIn_);
     HandOffToCdBurner(nullptr, nullptr, 0, 0);
-    EXPECT_EQ(state_.configReads, 0);
-    ASSERT_EQ(state_.started.size(), 2u);
-    EXPECT_EQ(state_.started[0], state_.builtIn);
-    EXPECT_EQ(state_.started[1], "\"" + state_.builtIn + "\" ");
+    EXPECT_EQ(Started(), (std::vector<std::string>{builtIn_}));
 }
 
 TEST_F(CdBurnerTest, BackupListsEveryFileInTheExchangeFile)
@@ -211,9 +234,8 @@ TEST_F(CdBurnerTest, BackupListsEveryFileInTheExchangeFile)
     // The unsaved project was saved before its file was listed.
     EXPECT_EQ(state_.saves, 1);
     const std::string exchange = state_.folder + "/YQCDRExchange.txt";
-    ASSERT_EQ(state_.started.size(), 2u);
-    EXPECT_EQ(state_.started[1], "\"" + state_.burner + "\" /burnzez /backup /loadfilesfrom=\"" + exchange +
-                                     "\" /deletetextfile \"Backup\"");
+    EXPECT_EQ(Started(), (std::vector<std::string>{burner_, "/burnzez", "/backup", "/loadfilesfrom=" + exchange,
+                                                   "/deletetextfile", "Backup"}));
     EXPECT_EQ(BurnerReadLines(exchange), (std::vector<std::string>{state_.folder + "/song.zez", state_.folder + "/take.wav",
                                                              state_.folder + "/song.ASC"}));
 }
@@ -222,12 +244,12 @@ TEST_F(CdBurnerTest, WithoutExchangeFileTheFilesGoOnTheCommandLine)
 {
     ProjektInfo* zez = MakeBackupProject();
     folder_.Write("song.zez", "");
-    state_.tempFolder = state_.folder + "/no such folder/";
+    ::setenv("TMPDIR", (state_.folder + "/no such folder").c_str(), 1);
     HandOffToCdBurner(zez, "", 0, 0);
     EXPECT_EQ(state_.saves, 0);
-    ASSERT_EQ(state_.started.size(), 2u);
-    EXPECT_EQ(state_.started[1], "\"" + state_.burner + "\" /burnzez /backup \",\"" + state_.folder +
-                                     "/song.zez\",\"" + state_.folder + "/take.wav\"\"");
+    EXPECT_FALSE(std::filesystem::exists(state_.folder + "/YQCDRExchange.txt"));
+    EXPECT_EQ(Started(), (std::vector<std::string>{burner_, "/burnzez", "/backup",
+                                                   "," + state_.folder + "/song.zez," + state_.folder + "/take.wav"}));
 }
 
 TEST_F(CdBurnerTest, BurnListTakesExistingFilesOnly)
@@ -252,41 +274,31 @@ TEST_F(CdBurnerTest, BurnListTakesExistingFilesOnly)
     EXPECT_EQ(commandLine, "burner ,\"" + plain + "\"");
 }
 
-TEST_F(CdBurnerTest, TheRealProgramGetsItsArgumentsWithoutAShell)
+TEST_F(CdBurnerTest, TheProgramGetsItsArgumentsWithoutAShell)
 {
-    const std::string record = state_.folder + "/args.txt";
-    state_.burner = folder_.Write("fake burner",
-                                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record +
-                                      ".part'\nmv '" + record + ".part' '" + record + "'\n");
-    ASSERT_EQ(chmod(state_.burner.c_str(), 0755), 0);
-    state_.startForReal = true;
     // A label that tries to close its quote and add a switch of its own, and shell syntax.
     HandOffToCdBurner(nullptr, "Disc\" /deletetextfile $(touch pwned)", 0, 0);
-    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(BurnerReadLines(record), (std::vector<std::string>{"Disc /deletetextfile $(touch pwned)"}));
+    EXPECT_EQ(Started(), (std::vector<std::string>{burner_, "Disc /deletetextfile $(touch pwned)"}));
     EXPECT_FALSE(std::filesystem::exists(state_.folder + "/pwned"));
 }
 
 TEST_F(CdBurnerTest, MissingBurnerSaysSo)
 {
-    state_.burner = state_.folder + "/not there";
+    SetConfiguredBurner(state_.folder + "/not there");
     script_.Expect(PromptKind::MessageBox, "Could not run external program", Answer(1));
     HandOffToCdBurner(nullptr, nullptr, 0, 0);
-    ASSERT_EQ(state_.started.size(), 2u);
-    EXPECT_EQ(state_.started[0], state_.folder + "/missing/yqcdr");
+    EXPECT_FALSE(std::filesystem::exists(record_));
 }
 
 TEST_F(CdBurnerTest, AudioDiscUsesTheProjectNameAndPutsTheTargetFirst)
 {
     ProjektInfo* zez = MakeBackupProject();
     state_.exported = {folder_.Write("01.mp3", "x"), folder_.Write("02.mp3", "x")};
-    std::filesystem::create_directories(state_.folder + "/Audio/MP3 CD/song.mp3");
+    std::filesystem::create_directories(AudioFolder() + "MP3 CD/song.mp3");
     HandOffToCdBurner(zez, "", kExportMp3, 1);
-    EXPECT_EQ(state_.exportTarget, state_.folder + "/Audio/MP3 CD/song.mp3");
+    EXPECT_EQ(state_.exportTarget, AudioFolder() + "MP3 CD/song.mp3");
     const std::string exchange = state_.folder + "/YQCDRExchange.txt";
-    ASSERT_EQ(state_.started.size(), 2u);
-    EXPECT_EQ(state_.started[1], "\"" + state_.burner + "\" /loadfilesfrom=\"" + exchange + "\" /deletetextfile \"CD\"");
+    EXPECT_EQ(Started(), (std::vector<std::string>{burner_, "/loadfilesfrom=" + exchange, "/deletetextfile", "CD"}));
     // The target folder is offered first; a folder is not a file of the exchange list.
     ASSERT_EQ(state_.offered.size(), 3u);
     EXPECT_EQ(state_.offered[0], state_.exportTarget);
@@ -297,14 +309,17 @@ TEST_F(CdBurnerTest, AudioDiscEndsWithoutStartingTheBurner)
 {
     ProjektInfo* zez = MakeBackupProject();
     state_.exported = {folder_.Write("01.mp3", "x")};
+    // A start would fail on the missing burner and say so: the prompt script allows no message.
+    SetConfiguredBurner(state_.folder + "/not there");
     state_.runningBurnerTakes = true;
     HandOffToCdBurner(zez, "Mix", kExportMp3, 1);
-    EXPECT_TRUE(state_.started.empty()) << "a running burner took the files";
+    EXPECT_EQ(state_.offered.size(), 1u) << "a running burner took the files";
 
     state_.runningBurnerTakes = false;
     state_.exportFails = true;
+    state_.offered.clear();
     HandOffToCdBurner(zez, "Mix", kExportMp3, 1);
-    EXPECT_TRUE(state_.started.empty()) << "the export failed";
+    EXPECT_TRUE(state_.offered.empty()) << "the export failed";
 
     state_.exportFails = false;
     // An MP3 source on the only track with objects.
@@ -318,7 +333,7 @@ TEST_F(CdBurnerTest, AudioDiscEndsWithoutStartingTheBurner)
     script_.Expect(PromptKind::ThreeButton, "recompression", Answer(2));
     HandOffToCdBurner(zez, "Mix", kExportMp3, 1);
     source->si_Extension = nullptr;
-    EXPECT_TRUE(state_.started.empty()) << "cancelled";
+    EXPECT_TRUE(state_.offered.empty()) << "cancelled";
 }
 } // namespace
 } // namespace halmora::model::test
