@@ -9,7 +9,6 @@
 #include "app/WaitWindows.h"
 
 #include "model/base/OptionWords.h"
-#include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/store/SampleStoreSeams.h"
@@ -184,15 +183,6 @@ model::SupportServices ProvidedSupportServices()
 void InstallAppServices()
 {
     seams::Install(ProvidedAppServices());
-    model::ModelHooks hooks{};
-    hooks.windowTextLength = [](HWND window) -> int32_t { return window ? GetWindowTextLengthA(window) : 0; };
-    hooks.windowText = [](HWND window, char* buffer, int32_t capacity) -> int32_t
-    {
-        if (!window || !buffer || capacity <= 0)
-            return 0;
-        return GetWindowTextA(window, buffer, capacity);
-    };
-    halmora::seams::Install(hooks);
     seams::Install(ProvidedSupportServices());
 }
 } // namespace halmora::app
