@@ -90,22 +90,6 @@ void AppServicesUiFontName(uint32_t, char* buffer, int32_t size)
     buffer[n] = '\0';
 }
 
-// Text widths through the window layer's drawing: the window's own font, else the stock font.
-int32_t SupportTextWidthIn(HWND window, HFONT font, const char* text)
-{
-    if (!text || !*text)
-        return 0;
-    HDC dc = GetDC(window);
-    if (!dc)
-        return static_cast<int32_t>(std::strlen(text)) * 8;
-    HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(ANSI_VAR_FONT));
-    SIZE size{};
-    GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
-    SelectObject(dc, old);
-    ReleaseDC(window, dc);
-    return size.cx;
-}
-
 int g_waitCursorDepth = 0;
 
 } // namespace
@@ -161,22 +145,6 @@ model::SupportServices ProvidedSupportServices()
         else if (!on && g_waitCursorDepth > 0 && --g_waitCursorDepth == 0)
             QGuiApplication::restoreOverrideCursor();
     };
-    s.measureTextWidth = [](HWND window, const char* text) -> int32_t
-    {
-        HFONT font = window ? reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)) : nullptr;
-        return SupportTextWidthIn(window, font, text);
-    };
-    s.clientWidth = [](HWND window) -> int32_t
-    {
-        RECT rect{};
-        return window && GetClientRect(window, &rect) ? rect.right - rect.left : 0;
-    };
-    s.measureTextInFont = [](int32_t font, const char* text) -> int32_t
-    {
-        const int stock = font == model::kFontSystem ? SYSTEM_FONT : ANSI_VAR_FONT;
-        return SupportTextWidthIn(nullptr, static_cast<HFONT>(GetStockObject(stock)), text);
-    };
-    s.systemMetric = [](int32_t index) -> int32_t { return GetSystemMetrics(index); };
     return s;
 }
 
