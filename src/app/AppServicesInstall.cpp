@@ -9,7 +9,6 @@
 #include "app/WaitWindows.h"
 
 #include "model/base/OptionWords.h"
-#include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/store/SampleStoreSeams.h"
@@ -91,22 +90,6 @@ void AppServicesUiFontName(uint32_t, char* buffer, int32_t size)
     buffer[n] = '\0';
 }
 
-// Text widths through the window layer's drawing: the window's own font, else the stock font.
-int32_t SupportTextWidthIn(HWND window, HFONT font, const char* text)
-{
-    if (!text || !*text)
-        return 0;
-    HDC dc = GetDC(window);
-    if (!dc)
-        return static_cast<int32_t>(std::strlen(text)) * 8;
-    HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(ANSI_VAR_FONT));
-    SIZE size{};
-    GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
-    SelectObject(dc, old);
-    ReleaseDC(window, dc);
-    return size.cx;
-}
-
 int g_waitCursorDepth = 0;
 
 } // namespace
@@ -162,37 +145,12 @@ model::SupportServices ProvidedSupportServices()
         else if (!on && g_waitCursorDepth > 0 && --g_waitCursorDepth == 0)
             QGuiApplication::restoreOverrideCursor();
     };
-    s.measureTextWidth = [](HWND window, const char* text) -> int32_t
-    {
-        HFONT font = window ? reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)) : nullptr;
-        return SupportTextWidthIn(window, font, text);
-    };
-    s.clientWidth = [](HWND window) -> int32_t
-    {
-        RECT rect{};
-        return window && GetClientRect(window, &rect) ? rect.right - rect.left : 0;
-    };
-    s.measureTextInFont = [](int32_t font, const char* text) -> int32_t
-    {
-        const int stock = font == model::kFontSystem ? SYSTEM_FONT : ANSI_VAR_FONT;
-        return SupportTextWidthIn(nullptr, static_cast<HFONT>(GetStockObject(stock)), text);
-    };
-    s.systemMetric = [](int32_t index) -> int32_t { return GetSystemMetrics(index); };
     return s;
 }
 
 void InstallAppServices()
 {
     seams::Install(ProvidedAppServices());
-    model::ModelHooks hooks{};
-    hooks.windowTextLength = [](HWND window) -> int32_t { return window ? GetWindowTextLengthA(window) : 0; };
-    hooks.windowText = [](HWND window, char* buffer, int32_t capacity) -> int32_t
-    {
-        if (!window || !buffer || capacity <= 0)
-            return 0;
-        return GetWindowTextA(window, buffer, capacity);
-    };
-    halmora::seams::Install(hooks);
     seams::Install(ProvidedSupportServices());
 }
 } // namespace halmora::app

@@ -1,7 +1,6 @@
 #include "model/base/CountedText.h"
 
 #include "model/base/Memory.h"
-#include "model/base/ModelHooks.h"
 #include "platform/kernel/Interlocked.h"
 
 #include <climits>
@@ -39,20 +38,6 @@ void FreeCountedText(CountedText** slot)
     *slot = nullptr;
     if (InterlockedDecrement(&text->ct_RefCount) <= 0)
         MyGlobalFreeMemPtr(text, text->ct_Capacity + kCountedTextHeaderBytes, kCountedTextMemType);
-}
-
-void GetWindowTextCounted(HWND window, CountedText** slot)
-{
-    using namespace halmora::model;
-    if (!slot)
-        return;
-    FreeCountedText(slot);
-    const int32_t length = Hooks().windowTextLength(window);
-    if (length <= 0 || length == INT32_MAX)
-        return;
-    AllocCountedText(slot, length + 1);
-    if (*slot)
-        Hooks().windowText(window, CountedTextChars(*slot), length + 1);
 }
 
 CountedText* ShareCountedText(CountedText* text)

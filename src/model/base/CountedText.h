@@ -23,8 +23,5 @@ inline char* CountedTextChars(CountedText* text) { return reinterpret_cast<char*
 void AllocCountedText(CountedText** slot, int32_t capacity);
 // Clears the slot and drops one reference, freeing the block at the last.
 void FreeCountedText(CountedText** slot);
-// Frees the slot's text and stores the window's text in a new block (nothing for an empty
-// text). Main thread.
-void GetWindowTextCounted(HWND window, CountedText** slot);
 // Another reference to a block (for a copy of its record); null stays null.
 CountedText* ShareCountedText(CountedText* text);

@@ -22,14 +22,6 @@ void DefaultMessageBox(const char* text) { MessageBoxText(text, 0); }
 
 int32_t DefaultFactorSetting(int32_t id) { return GetFactorSetting(id); }
 
-int32_t DefaultWindowTextLength(HWND) { return 0; }
-int32_t DefaultWindowText(HWND, char* buffer, int32_t capacity)
-{
-    if (buffer && capacity > 0)
-        *buffer = '\0';
-    return 0;
-}
-
 BOOL DefaultPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return PostMessageA(window, message, wParam, lParam);
@@ -41,7 +33,7 @@ uint32_t DefaultClockMs() { return timeGetTime(); }
 
 constinit seams::ServiceTable<ModelHooks> g_modelHooks{ModelHooks{
     DefaultThreadSlot, DefaultWriteLog, DefaultMessageBox, DefaultFactorSetting,
-    DefaultWindowTextLength, DefaultWindowText, DefaultPostMessage, DefaultShowFolder, DefaultClockMs}};
+    DefaultPostMessage, DefaultShowFolder, DefaultClockMs}};
 const seams::TableRegistration<ModelHooks> g_modelHooksRegistration{"ModelHooks"};
 } // namespace
 } // namespace halmora::model

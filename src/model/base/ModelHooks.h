@@ -1,7 +1,7 @@
 // The services the lowest data-model code reaches in other folders, as one service table: the
 // thread slot of the platform layer, its log writer, the message box, the integer settings
-// table, window texts and direct posting, the folder opener and the clock. The defaults are the real services where they lie below the
-// model; the window texts belong to the window layer above it, which the application installs.
+// table, direct posting, the folder opener and the clock. The defaults are the real services,
+// which lie below the model.
 // Tests replace slots with seams::Install or seams::ScopedInstall.
 //
 // Threads: installed at start-up (or by a test) before other threads run; reading is lock-free.
@@ -27,11 +27,6 @@ struct ModelHooks
     // A row of the global integer settings table by identifier. Default: GetFactorSetting
     // (before the table is loaded: 4000 for 119 "CriticalSectionSpinCount", 0 otherwise).
     int32_t (*factorSetting)(int32_t id);
-    // The text of a window: its length in bytes, and a copy into buffer (capacity bytes with
-    // the terminator; returns the bytes copied). The window layer lives above the engine, so
-    // the application installs these. Default: every window has an empty text.
-    int32_t (*windowTextLength)(HWND window);
-    int32_t (*windowText)(HWND window, char* buffer, int32_t capacity);
     // Posts a window message at once. Default: the message stand-in's PostMessageA.
     BOOL (*postMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Opens a folder in the desktop's file browser. Default: the platform layer's opener.

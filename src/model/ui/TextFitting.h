@@ -1,7 +1,8 @@
 // Texts fitted into windows: a text cut with "..." to a window's width, a path shortened in
 // its middle, and a combo box's drop-down made as wide as its widest item. The window layer's
-// helpers of the data model's support routines; the widths come from the owners of the
-// windows and fonts (SupportServices and the project-file services: text measuring).
+// helpers of the data model's support routines; the widths come from the window layer's
+// drawing (the window's font, else the stock variable-pitch font; the system font for a
+// Japanese user interface).
 //
 // Threads: main thread (they measure texts in fonts of windows).
 #pragma once

@@ -1,7 +1,6 @@
 #include "model/ui/WindowKeys.h"
 
 #include "model/seams/OfflineFxServices.h"
-#include "model/support/SupportServices.h"
 #include "platform/kernel/Threads.h"
 #include "platform/msg/WindowTable.h"
 #include "osal/seams/AppServices.h"

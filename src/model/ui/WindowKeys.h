@@ -1,8 +1,8 @@
 // Key queries of the window layer: waiting until Escape is released (the wait lets the event
 // loop run, or the release would never arrive) and the shortcut of the manual declicker
 // window. The physical key state comes from the message stand-in (halmora::msg::AsyncKeyState);
-// whether the program has the foreground and the declicker window is shown, from
-// SupportServices.
+// whether the program has the foreground and the declicker window is shown, from the
+// application's and the offline effects' tables.
 //
 // Threads: main thread.
 #pragma once

@@ -397,32 +397,6 @@ TEST_F(RecordPoolTest, CountedTextsAreSharedUntilTheLastRelease)
     FreeCountedText(&none);
 }
 
-TEST_F(RecordPoolTest, WindowTextReplacesTheSlotsText)
-{
-    ModelHooks windowHooks{};
-    windowHooks.windowTextLength = [](HWND window) -> int32_t { return window ? 11 : 0; };
-    windowHooks.windowText = [](HWND, char* buffer, int32_t capacity) -> int32_t {
-        std::strncpy(buffer, "Lead vocals", static_cast<size_t>(capacity) - 1);
-        return 11;
-    };
-    const ModelHooks previous = halmora::seams::Install(windowHooks);
-    const ModelLeakSnapshot before = ModelLeakSnapshot::Take();
-    CountedText* text = nullptr;
-    AllocCountedText(&text, 200);
-    CountedText* shared = ShareCountedText(text);
-    GetWindowTextCounted(reinterpret_cast<HWND>(uintptr_t{1}), &text);
-    ASSERT_NE(text, nullptr);
-    EXPECT_NE(text, shared);
-    EXPECT_EQ(text->ct_Capacity, 12);
-    EXPECT_STREQ(CountedTextChars(text), "Lead vocals");
-    EXPECT_EQ(shared->ct_RefCount, 1); // the old block lost one reference
-    GetWindowTextCounted(nullptr, &text); // an empty text leaves the slot empty
-    EXPECT_EQ(text, nullptr);
-    FreeCountedText(&shared);
-    halmora::seams::Install(previous);
-    EXPECT_EQ(DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
-}
-
 TEST_F(RecordPoolTest, LeakCheckNamesWhatWasNotGivenBack)
 {
     const ModelLeakSnapshot before = ModelLeakSnapshot::Take();
