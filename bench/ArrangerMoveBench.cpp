@@ -6,7 +6,7 @@
 #include "arranger/model/ArrangerState.h"
 #include "arranger/GridSteps.h"
 #include "arranger/MoveCommands.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "arranger/model/ObjectLookup.h"
 #include "BenchStore.h"
 #include "model/base/ExecListOps.h"

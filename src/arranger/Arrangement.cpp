@@ -1,6 +1,6 @@
 #include "arranger/Arrangement.h"
 
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/model/TrackWalk.h"
 #include "model/base/ChangeChannel.h"

@@ -3,7 +3,6 @@
 #include "arranger/model/Crossfades.h"
 #include "arranger/MoveFollowUp.h"
 #include "arranger/MoveSteps.h"
-#include "arranger/model/ObjectGeometry.h"
 #include "arranger/Ripple.h"
 #include "arranger/model/Snapping.h"
 #include "arranger/Solo.h"
@@ -23,10 +22,6 @@ void InProjectLoaded(ProjektInfo* projekt)
 seams::ArrangerServices ProvidedArrangerServices()
 {
     seams::ArrangerServices s{};
-    // The tempo-following objects of the model change their ends through the object model.
-    s.changeObjectEnd = [](ProjektInfo* projekt, PlayListEntry* object, int64_t end) {
-        SetObjectEnd(object, end, projekt);
-    };
     s.projectLoaded = InProjectLoaded;
     s.applyRippleMode = ApplyRippleMode;
     s.finishObjectMove = [](ProjektInfo* projekt, PlayListEntry* reference, int64_t delta) {

@@ -4,7 +4,7 @@
 #include "arranger/MoveFollowUp.h"
 #include "arranger/MoveSteps.h"
 #include "arranger/ObjectDrag.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "arranger/ObjectLimits.h"
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/ObjectServices.h"

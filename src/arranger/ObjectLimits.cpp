@@ -1,7 +1,7 @@
 #include "arranger/ObjectLimits.h"
 
 #include "arranger/model/ArrangerState.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/ModelTypes.h"
 #include "model/records/PlayListEntry.h"

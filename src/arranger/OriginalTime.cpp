@@ -2,7 +2,7 @@
 
 #include "arranger/Markers.h"
 #include "arranger/MoveFollowUp.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/model/TrackWalk.h"
 #include "model/base/ChangeChannel.h"

@@ -3,7 +3,7 @@
 #include "arranger/model/ArrangerState.h"
 #include "arranger/MoveFollowUp.h"
 #include "arranger/ObjectDrag.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/model/TrackWalk.h"
 #include "model/base/EngineLocks.h"

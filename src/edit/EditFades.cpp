@@ -5,7 +5,7 @@
 #include "edit/ObjectSupport.h"
 
 #include "model/records/ExtensionBlocks.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 
 #include "model/program/Notifications.h"
 #include "model/records/MarkerListEntry.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 
 #include <cstdlib>
 

@@ -24,7 +24,7 @@
 #include "model/waveviews/WaveView.h"
 #include "osal/ProgramText.h"
 #include "projectio/ProjectLookup.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/model/Crossfades.h"
 #include "arranger/model/TrackQueries.h"

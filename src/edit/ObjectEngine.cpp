@@ -5,7 +5,7 @@
 #include "edit/ObjectSupport.h"
 
 #include "arranger/model/Crossfades.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "arranger/model/ObjectLookup.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"

@@ -26,7 +26,7 @@
 #include "osal/ProgramText.h"
 #include "projectio/ZezKeptChunks.h"
 #include "model/tracks/ObjectCurveTrim.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/model/Crossfades.h"
 #include "arranger/model/TrackQueries.h"

@@ -25,7 +25,7 @@
 #include "projectio/ZezSettings.h"
 #include "projectio/ZezSourceFiles.h"
 #include "model/tracks/ObjectOrder.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/model/TrackQueries.h"
 

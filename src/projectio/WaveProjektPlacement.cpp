@@ -27,7 +27,7 @@
 #include "osal/ProgramText.h"
 #include "projectio/ZezSettings.h"
 #include "model/tracks/TrackFolderQueries.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "arranger/model/Snapping.h"
 #include "arranger/model/TrackQueries.h"
 

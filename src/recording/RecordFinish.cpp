@@ -42,7 +42,7 @@
 #include "model/projects/WaveProjektCommit.h"
 #include "model/seams/ManagerServices.h"
 #include "model/tracks/ObjectOrder.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 
 #include <algorithm>
 #include <array>

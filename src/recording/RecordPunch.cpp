@@ -34,7 +34,7 @@
 #include "model/seams/ManagerServices.h"
 #include "devices/LowLatencyMonitor.h"
 #include "model/tracks/ObjectOrder.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 
 #include <algorithm>
 #include <array>

@@ -23,7 +23,7 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/tracks/TrackFolderQueries.h"
 #include "model/tracks/ObjectOrder.h"
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "arranger/model/Snapping.h"
 #include "model/base/OptionWords.h"
 
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "arranger/model/TrackWalk.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"

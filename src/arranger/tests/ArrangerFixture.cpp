@@ -1,7 +1,7 @@
 #include "arranger/tests/ArrangerFixture.h"
 #include "arranger/tests/ArrangerStore.h"
 
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "arranger/model/ObjectLookup.h"
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"

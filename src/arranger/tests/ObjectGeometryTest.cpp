@@ -1,7 +1,7 @@
 // The object model: the characteristic points in every coordinate kind, the primitive edits
 // with the cases their rules name, and a property run of random edits that checks the five
 // invariants after each.
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "arranger/ObjectLimits.h"
 #include "arranger/tests/ArrangerFixture.h"
 

@@ -2,7 +2,7 @@
 // object spans, for the object editing tests.
 #pragma once
 
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "WaveEditTestSupport.h"
 #include "edit/ObjectOps.h"
 #include "model/records/PlayListEntry.h"

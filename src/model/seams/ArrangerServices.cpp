@@ -56,13 +56,6 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
     },
     .recountSelectionState = [](ProjektInfo*) { HALMORA_PENDING("RecountSelectionState"); },
     .setCurrentTrack = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("SetCurrentTrackByPointer"); },
-    .changeObjectEnd =
-        [](ProjektInfo*, PlayListEntry* object, int64_t end)
-    {
-        HALMORA_PENDING("ChangeObjectEnd");
-        object->ple_SourceEnd += end - object->ple_EndZeit;
-        object->ple_EndZeit = end;
-    },
     .beatMode = [](ProjektInfo*) -> int32_t
     {
         HALMORA_PENDING("GetBeatMode");

@@ -39,8 +39,6 @@ struct ArrangerServices
     // ---- tracks, objects and markers ------------------------------------------------------------
     // Makes a track current (null: none).
     void (*setCurrentTrack)(ProjektInfo* projekt, SampleInfo* track);
-    // Changes an object's end and source window. Stand-in: the end is set.
-    void (*changeObjectEnd)(ProjektInfo* projekt, PlayListEntry* object, int64_t end);
     // The project's beat-position mode.
     int32_t (*beatMode)(ProjektInfo* projekt);
     // Copies the range entries between start and end into another project.

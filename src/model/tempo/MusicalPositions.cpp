@@ -1,4 +1,5 @@
 #include "model/tempo/MusicalPositions.h"
+#include "model/tempo/ObjectGeometry.h"
 #include "model/base/OptionWords.h"
 
 #include "model/base/ExecListOps.h"
@@ -11,7 +12,6 @@
 #include "model/tempo/ProjektTimeUnits.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tempo/TempoObjects.h"
-#include "model/seams/ArrangerServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/tracks/Iterators.h"
 #include "model/tracks/ObjectRecords.h"
@@ -139,7 +139,7 @@ void MpAdjustOne(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, DWORD flag
         {
             e->oe_EndQuarter += delta;
             if (midi)
-                halmora::seams::Arranger().changeObjectEnd(p, o, int64_t(std::trunc(c.S(e->oe_EndQuarter) + 0.5)));
+                SetObjectEnd(o, int64_t(std::trunc(c.S(e->oe_EndQuarter) + 0.5)), p);
             else if (tempoLocked && std::fabs(delta) >= 1e-6)
                 o->ple_Handles |= PLE_H_TEMPO_UPDATE;
         }
@@ -159,7 +159,7 @@ void MpAdjustOne(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, DWORD flag
         {
             const int64_t end = int64_t(std::trunc(c.S(e->oe_EndQuarter) + 0.5));
             if (end > o->ple_StartZeit && end != o->ple_EndZeit)
-                halmora::seams::Arranger().changeObjectEnd(p, o, end);
+                SetObjectEnd(o, end, p);
         }
         else if (tempoLocked)
         {

@@ -1,4 +1,4 @@
-#include "arranger/model/ObjectGeometry.h"
+#include "model/tempo/ObjectGeometry.h"
 
 #include "model/base/EngineLocks.h"
 #include "model/records/PlayListEntry.h"

@@ -1,5 +1,5 @@
-// The object model's parts that wait for their owners.
-#include "arranger/model/ObjectGeometry.h"
+// The object geometry's parts that wait for their owners.
+#include "model/tempo/ObjectGeometry.h"
 
 #include "platform/base/Pending.h"
 

@@ -7,7 +7,7 @@
 //   3. the fade anchors follow the fade lengths and their ratios;
 //   4. the fades do not overlap (start + fade-in <= end - fade-out);
 //   5. starts stay at or above 0, moves keep ends at or below MAX_PROJEKT_LENGTH.
-// Primitives assume the caller limited the delta with the limit functions (ObjectLimits.h);
+// Primitives assume the caller limited the delta with the limit functions (arranger/ObjectLimits.h);
 // none takes a lock or redraws. Positions scale through double precision, so a position of
 // MAX_PROJEKT_LENGTH survives every scaling.
 //
@@ -112,5 +112,5 @@ void MoveObjectStartKeepAnchor(PlayListEntry* object, int64_t delta, double rati
 void MoveObjectEndKeepAnchor(PlayListEntry* object, int64_t delta, double ratio);
 void ShiftOriginalTimePosition(PlayListEntry* object, int64_t delta);
 // Adds seconds to the time of every event of a sequence source project (a head trimmed before
-// the source's beginning); waits for the sequence events (pending.cpp).
+// the source's beginning); waits for the sequence events (ObjectGeometryPending.cpp).
 void ShiftSequenceEvents(ProjektInfo* source, double seconds);
